@@ -1,0 +1,29 @@
+#include "TApplication.h"
+
+#include "Errors.h"
+
+#include <QMessageBox>
+#include <cstdio>
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const EAbort &) {
+    } catch (const std::exception &e) {
+        showException(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void TApplication::showException(const QString &message)
+{
+    std::fprintf(stderr, "Tackly: %s\n", qPrintable(message));
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), message);
+}

@@ -1,0 +1,127 @@
+#include "TConnection.h"
+
+#include "Errors.h"
+#include "SqlFunctions.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+namespace {
+constexpr int BusyTimeoutMs = 5000;
+const char *StoredDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+} // namespace
+
+QString dateTimeToStored(const QDateTime &dt)
+{
+    return dt.toString(QLatin1String(StoredDateTimeFormat));
+}
+
+QDateTime storedToDateTime(const QString &text)
+{
+    QDateTime dt = QDateTime::fromString(text, QLatin1String(StoredDateTimeFormat));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    return dt;
+}
+
+void raiseDatabaseError(const SQLite::Exception &e)
+{
+    const int code = e.getErrorCode();
+    const QString message = QString::fromUtf8(e.what());
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+        throw EDamagedDatabase(message, code);
+    throw EDatabaseError(message, code);
+}
+
+TConnection::TConnection(const QString &path)
+    : m_path(path)
+{
+}
+
+TConnection::~TConnection() = default;
+
+void TConnection::open()
+{
+    if (m_db)
+        return;
+    if (!QFileInfo::exists(m_path))
+        throw EDatabaseError(QStringLiteral("The database file \"%1\" does not exist.").arg(m_path),
+                             SQLITE_CANTOPEN);
+    try {
+        // Read-write, never create: a missing file must not turn into an empty database.
+        auto db = std::make_unique<SQLite::Database>(m_path.toStdString(), SQLite::OPEN_READWRITE,
+                                                     BusyTimeoutMs);
+        registerSqlFunctions(db->getHandle());
+        // SQLite reads the file lazily; touch it now so a damaged file is reported here.
+        db->exec("select count(*) from sqlite_master");
+        m_db = std::move(db);
+    } catch (const SQLite::Exception &e) {
+        raiseDatabaseError(e);
+    }
+}
+
+SQLite::Database &TConnection::db()
+{
+    open();
+    return *m_db;
+}
+
+sqlite3 *TConnection::handle()
+{
+    return db().getHandle();
+}
+
+void bindValues(SQLite::Statement &statement, const TVals &vals)
+{
+    const int expected = statement.getBindParameterCount();
+    if (expected != vals.size())
+        throw EDatabaseError(
+            QStringLiteral("The statement has %1 placeholders but %2 values were given.")
+                .arg(expected)
+                .arg(vals.size()));
+    for (int i = 0; i < vals.size(); ++i) {
+        const QVariant &v = vals.at(i);
+        const int pos = i + 1;
+        if (v.isNull()) {
+            statement.bind(pos);
+            continue;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            statement.bind(pos, v.toBool() ? -1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            statement.bind(pos, static_cast<int64_t>(v.toLongLong()));
+            break;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            statement.bind(pos, static_cast<int64_t>(v.toULongLong()));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            statement.bind(pos, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            statement.bind(pos, bytes.constData(), static_cast<int>(bytes.size()));
+            break;
+        }
+        case QMetaType::QDateTime:
+            statement.bind(pos, dateTimeToStored(v.toDateTime()).toStdString());
+            break;
+        case QMetaType::QDate:
+            statement.bind(pos, v.toDate().toString(Qt::ISODate).toStdString());
+            break;
+        default:
+            statement.bind(pos, v.toString().toStdString());
+            break;
+        }
+    }
+}

@@ -1,0 +1,86 @@
+#include "TpDB.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+TpDB *pDB = nullptr;
+
+namespace {
+const QString MsAccess = QStringLiteral("msaccess");
+const QString MsSql = QStringLiteral("mssql");
+} // namespace
+
+TpDB::TpDB() = default;
+
+bool TpDB::runsStatements() const
+{
+    return (engine == MsAccess || engine == MsSql) && Connection;
+}
+
+void TpDB::tryToConnect(bool /*fbembed*/)
+{
+    if (Connection)
+        return;
+    if (engine.isEmpty())
+        throw EAbort();
+    if (engine == MsSql)
+        throw EDatabaseError(
+            QStringLiteral("The database engine \"mssql\" is not available on this system."));
+    if (engine != MsAccess)
+        return;
+    if (!passw.isEmpty())
+        throw EDatabaseError(QStringLiteral(
+            "The database file cannot be opened with a password: its format has none."));
+    // The connection is kept even when opening fails: later statements try again and fail alike.
+    Connection = std::make_shared<TConnection>(base);
+    Connection->open();
+}
+
+std::unique_ptr<TDataSet> TpDB::QRY(const QString &sql, const QString & /*updTable*/,
+                                    const TVals &vals)
+{
+    auto dataSet = std::make_unique<TDataSet>(Connection);
+    if (sql.isEmpty() || !runsStatements())
+        return dataSet;
+    dataSet->CommandText = sql;
+    dataSet->Parameters = vals;
+    dataSet->Open();
+    return dataSet;
+}
+
+bool TpDB::CMD(const QString &sql, const TVals &vals)
+{
+    if (sql.isEmpty() || !runsStatements())
+        return false;
+    try {
+        SQLite::Statement command(Connection->db(), sql.toStdString());
+        bindValues(command, vals);
+        command.exec();
+        m_lastError.clear();
+        return true;
+    } catch (const SQLite::Exception &e) {
+        m_lastError = QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        m_lastError = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+int TpDB::Int(const QString &sql, const TVals &vals)
+{
+    if (sql.isEmpty())
+        return -1;
+    const auto dataSet = QRY(sql, QString(), vals);
+    if (dataSet->IsEmpty())
+        return -1;
+    return dataSet->Fields(0).AsInteger();
+}
+
+QString TpDB::Str(const QString &sql, const TVals &vals)
+{
+    if (sql.isEmpty())
+        return QStringLiteral("n/a");
+    const auto dataSet = QRY(sql, QString(), vals);
+    if (dataSet->IsEmpty())
+        return QStringLiteral("n/a");
+    return dataSet->Fields(0).AsString();
+}
