@@ -1,0 +1,131 @@
+#include "IniFile.h"
+#include "TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTest>
+
+namespace {
+
+// Every key of section TERMS that the program looks up: the interface text table in its order,
+// then the note window's hints.
+const QStringList &requiredKeys()
+{
+    static const QStringList keys = {
+        "1002",     "1003",     "1004",     "1005",     "1006",     "2002",     "2003",
+        "2004",     "2005",     "2006",     "2006.000", "2006.001", "2007",     "2007.000",
+        "2007.001", "2008",     "2008.000", "2008.001", "2009",     "2009.000", "2009.001",
+        "2010",     "2011",     "2012",     "2013",     "2014",     "2015",     "2016",
+        "2017",     "2017.000", "2017.001", "2018",     "2018.000", "2018.001", "2019",
+        "2019.000", "2019.001", "2034",     "2034.000", "2034.001", "2020",     "2021",
+        "2021.000", "2021.001", "2022",     "2023",     "2024",     "2025",     "2026",
+        "2026.000", "2026.001", "2027",     "2028",     "2029",     "2030",     "2031",
+        "2201",     "3001",     "3002",     "3003",     "3004",     "3005",     "4001",
+        "4002",     "5001",     "5002",     "5003",     "5004",     "5005",     "5006",
+        "2032",     "2032.000", "2032.001", "2033",     "2033.000", "2033.001", "12002",
+        "12003",    "12004",    "12005",    "12006",    "12007",    "12008",    "12009",
+        "12010",    "12011",    "12012",    "2101",     "2102",     "2103",     "13002",
+        "13003",    "13004",    "13005",    "13006",    "13007",    "13008",
+    };
+    return keys;
+}
+
+const QSet<QString> &languageNames()
+{
+    static const QSet<QString> names = {"Русский", "English", "Nederlands", "Deutsch"};
+    return names;
+}
+
+QString langDir()
+{
+    return TestDb::sourceDir() + QStringLiteral("/data/lang/");
+}
+
+QString helpDir()
+{
+    return TestDb::sourceDir() + QStringLiteral("/data/help/");
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool isPlainUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return !utf8.hasError() && !bytes.startsWith("\xEF\xBB\xBF");
+}
+
+} // namespace
+
+class TestLangFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keyList()
+    {
+        QCOMPARE(requiredKeys().size(), 97);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 97);
+    }
+
+    void everyLanguageDelivered()
+    {
+        const QStringList files = QDir(langDir()).entryList({"*.lng"}, QDir::Files);
+        QSet<QString> names;
+        for (const QString &file : files) {
+            const QString name = IniFile(langDir() + file).ReadString("LANG", "LANGNAME", "");
+            QVERIFY2(!names.contains(name), qPrintable(file + ": LANGNAME used twice"));
+            names.insert(name);
+        }
+        QCOMPARE(names, languageNames());
+    }
+
+    void languageFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QStringList files = QDir(langDir()).entryList({"*.lng"}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString &file : files)
+            QTest::newRow(qPrintable(file)) << file;
+    }
+    void languageFile()
+    {
+        QFETCH(QString, file);
+        const QString path = langDir() + file;
+        QVERIFY2(isPlainUtf8(readAll(path)), "not UTF-8 without a byte-order mark");
+
+        const IniFile ini(path);
+        const QString name = ini.ReadString("LANG", "LANGNAME", "");
+        QVERIFY2(languageNames().contains(name), qPrintable("LANGNAME " + name));
+
+        QStringList missing;
+        for (const QString &key : requiredKeys()) {
+            const QString value = ini.ReadString("TERMS", key, "#" + key);
+            if (value == "#" + key || value.trimmed().isEmpty())
+                missing.append(key);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable("missing or empty: " + missing.join(' ')));
+    }
+
+    void helpDocument_data() { languageFile_data(); }
+    void helpDocument()
+    {
+        QFETCH(QString, file);
+        const QString help = helpDir() + QString(file).replace(".lng", ".hlp");
+        QVERIFY2(QFile::exists(help), qPrintable(help));
+        const QByteArray bytes = readAll(help);
+        QVERIFY(isPlainUtf8(bytes));
+        const QString text = QString::fromUtf8(bytes);
+        QVERIFY(text.contains("<meta charset=\"utf-8\">", Qt::CaseInsensitive));
+        for (const char *hotKey : {"Ctrl+Alt+N", "Ctrl+Alt+A", "Ctrl+Alt+Z"})
+            QVERIFY2(text.contains(QLatin1String(hotKey)), hotKey);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLangFiles)
+#include "tst_langfiles.moc"
