@@ -1,0 +1,199 @@
+#include "SingleInstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString Name = QStringLiteral("Tackly");
+
+struct StopProcess
+{
+    void operator()(QProcess *process) const
+    {
+        process->kill();
+        process->waitForFinished(10000);
+        delete process;
+    }
+};
+using Holder = std::unique_ptr<QProcess, StopProcess>;
+
+// A running instance in another process, as a user's earlier start would be.
+Holder startHolder(const QString &folder)
+{
+    Holder holder(new QProcess);
+    holder->start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("hold"), folder});
+    QDeadlineTimer deadline(10000);
+    while (!holder->canReadLine() && !deadline.hasExpired())
+        holder->waitForReadyRead(int(deadline.remainingTime()));
+    if (holder->readLine().trimmed() != "ready")
+        return nullptr;
+    return holder;
+}
+
+int runSender(const QString &folder, const QString &argument)
+{
+    QProcess sender;
+    // The test's own instance answers from this event loop, so the wait must turn it.
+    QSignalSpy finished(&sender, &QProcess::finished);
+    sender.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("send"), folder, argument});
+    if (!finished.wait(10000) || sender.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return sender.exitCode();
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_tmp->isValid());
+        // The program folder of a user whose folder names need quoting anywhere.
+        m_folder = m_tmp->filePath(QStringLiteral("Bob's notes"));
+        QVERIFY(QDir().mkpath(m_folder));
+    }
+
+    void oneInstanceInOneProcess()
+    {
+        auto first = std::make_unique<SingleInstance>(Name, m_folder);
+        SingleInstance second(Name, m_folder);
+        SingleInstance elsewhere(Name, m_tmp->path());
+        QVERIFY(first->acquire());
+        QVERIFY(first->isPrimary());
+        QVERIFY(!second.acquire(100));
+        QVERIFY(!second.isPrimary());
+        QCOMPARE(second.lockError(), QLockFile::LockFailedError);
+        QVERIFY(!second.listen());
+        QVERIFY(elsewhere.acquire());
+
+        first.reset();
+        QVERIFY(!QFile::exists(second.lockFilePath()));
+        QVERIFY(second.acquire());
+    }
+
+    void runningInstanceKeepsItsLock()
+    {
+        auto holder = startHolder(m_folder);
+        QVERIFY(holder);
+        SingleInstance later(Name, m_folder);
+        QVERIFY(QFile::exists(later.lockFilePath()));
+        QVERIFY(!later.acquire());
+
+        // An instance runs for days: the age of its lock must not make it look abandoned.
+        QFile lock(later.lockFilePath());
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-3),
+                                 QFileDevice::FileModificationTime));
+        lock.close();
+        QVERIFY(!later.acquire(200));
+        QCOMPARE(later.lockError(), QLockFile::LockFailedError);
+
+        QVERIFY(SingleInstance::sendToRunning(Name, m_folder, QStringLiteral("Shopping list")));
+        QTRY_VERIFY(holder->canReadLine());
+        QCOMPARE(holder->readLine().trimmed(),
+                 "argument:" + QStringLiteral("Shopping list").toUtf8().toHex());
+    }
+
+    void argumentDelivered_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("word") << QStringLiteral("repair2");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("space and apostrophe") << QStringLiteral("Bob's \"list\" $HOME");
+        QTest::newRow("cyrillic") << QStringLiteral("Заметка");
+        QTest::newRow("long") << QString(20000, QLatin1Char('x'));
+    }
+    void argumentDelivered()
+    {
+        QFETCH(QString, argument);
+        SingleInstance running(Name, m_folder);
+        QVERIFY(running.acquire());
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::argumentReceived);
+
+        QCOMPARE(runSender(m_folder, argument), 0);
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toString(), argument);
+        QCOMPARE(received.at(0).at(0).toString().isEmpty(), argument.isEmpty());
+    }
+
+    void sameFolderWrittenDifferently()
+    {
+        const QString other = m_tmp->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(other));
+        const QString name = SingleInstance::serverName(Name, m_folder);
+        QCOMPARE(SingleInstance::serverName(Name, m_folder + QStringLiteral("/")), name);
+        QCOMPARE(SingleInstance::serverName(Name, other + QStringLiteral("/../Bob's notes")), name);
+        QVERIFY(SingleInstance::serverName(Name, other) != name);
+        QVERIFY(name.startsWith(QStringLiteral("Tackly-")));
+        QCOMPARE(SingleInstance::lockFilePath(Name, m_folder + QStringLiteral("/")),
+                 QDir(m_folder).canonicalPath() + QStringLiteral("/tackly.lock"));
+    }
+
+    void nobodyListening()
+    {
+        QDeadlineTimer bound(3000);
+        QVERIFY(!SingleInstance::sendToRunning(Name, m_folder, QStringLiteral("x"), 1000));
+        QVERIFY(!bound.hasExpired());
+    }
+
+    void killedInstanceIsReplaced()
+    {
+        auto holder = startHolder(m_folder);
+        QVERIFY(holder);
+        holder->kill();
+        QVERIFY(holder->waitForFinished(10000));
+
+        // What the killed instance left behind: its lock file and its socket.
+        SingleInstance next(Name, m_folder);
+        QVERIFY(QFile::exists(next.lockFilePath()));
+        QVERIFY(QFile::exists(QDir::temp().filePath(next.serverName())));
+        QVERIFY(!SingleInstance::sendToRunning(Name, m_folder, QStringLiteral("x"), 1000));
+
+        QVERIFY(next.acquire());
+        QVERIFY(next.listen());
+        QSignalSpy received(&next, &SingleInstance::argumentReceived);
+        QCOMPARE(runSender(m_folder, QStringLiteral("after the crash")), 0);
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("after the crash"));
+    }
+
+    void oversizedMessageRefused()
+    {
+        SingleInstance running(Name, m_folder);
+        QVERIFY(running.acquire());
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::argumentReceived);
+
+        QVERIFY(!SingleInstance::sendToRunning(
+            Name, m_folder, QString(SingleInstance::MaxArgumentBytes + 1, QLatin1Char('x')), 1000));
+        QLocalSocket rogue;
+        rogue.connectToServer(running.serverName());
+        QVERIFY(rogue.waitForConnected(3000));
+        rogue.write(QByteArray("\xff\xff\xff\xf0", 4));
+        QTRY_COMPARE(rogue.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(received.count(), 0);
+
+        QCOMPARE(runSender(m_folder, QStringLiteral("still here")), 0);
+        QCOMPARE(received.count(), 1);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_folder;
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
