@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArrayView>
+
+class QTextCharFormat;
+class QTextDocument;
+
+namespace RtfReader {
+
+// Appends the content of an RTF document to the empty doc. Text without an explicit font, size
+// or colour takes them from defaultFormat.
+void read(QByteArrayView bytes, QTextDocument *doc, const QTextCharFormat &defaultFormat);
+
+} // namespace RtfReader
