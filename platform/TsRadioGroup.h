@@ -14,6 +14,8 @@ class QVBoxLayout;
 class TsRadioGroup : public QGroupBox
 {
     Q_OBJECT
+    // Lets form files give the group its items.
+    Q_PROPERTY(QStringList Items READ Items WRITE setItems)
 public:
     explicit TsRadioGroup(QWidget *parent = nullptr);
 

@@ -14,11 +14,16 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const EAbort &) {
     } catch (const std::exception &e) {
-        showException(QString::fromUtf8(e.what()));
+        reportException(e);
     }
     return false;
+}
+
+void TApplication::reportException(const std::exception &e)
+{
+    if (!dynamic_cast<const EAbort *>(&e))
+        showException(QString::fromUtf8(e.what()));
 }
 
 void TApplication::showException(const QString &message)

@@ -14,4 +14,17 @@ public:
 
     // Shows an error the way the program reports every unhandled one.
     static void showException(const QString &message);
+
+    // Runs work and reports what escapes it as notify() would: for code that Qt calls outside
+    // the normal event dispatch (native event filters).
+    template<typename Work>
+    static void guarded(Work &&work)
+    {
+        try {
+            work();
+        } catch (const std::exception &e) {
+            reportException(e);
+        }
+    }
+    static void reportException(const std::exception &e);
 };

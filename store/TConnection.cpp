@@ -53,6 +53,9 @@ void TConnection::open()
         // Read-write, never create: a missing file must not turn into an empty database.
         auto db = std::make_unique<SQLite::Database>(m_path.toStdString(), SQLite::OPEN_READWRITE,
                                                      BusyTimeoutMs);
+        // A double-quoted name is always an identifier, never a string that stands in for it.
+        sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         registerSqlFunctions(db->getHandle());
         // SQLite reads the file lazily; touch it now so a damaged file is reported here.
         db->exec("select count(*) from sqlite_master");

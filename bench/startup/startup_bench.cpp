@@ -1,0 +1,202 @@
+// Start-up benchmark: builds program folders with 1, 20 and 200 notes (about 1 KB of formatted
+// text each, every fifth with one JPEG picture of about 100 KB), starts the program on the current
+// X display and reports the time from start to the last note window mapped, and the resident
+// memory once all notes are shown. Run it on a display of its own, e.g.:
+//   scripts/on-xvfb.sh build/bench/startup/bench_startup [runs]
+#include "DbBuilder.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <xcb/xcb.h>
+
+namespace {
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+// About 1 KB of RTF with bold, italic, colours and Cyrillic runs.
+QByteArray noteRtf(int n)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 DejaVu Sans;}}"
+                     "{\\colortbl ;\\red200\\green0\\blue0;\\red0\\green90\\blue160;}\\pard\\f0\\fs20 ";
+    rtf += "\\b Note " + QByteArray::number(n) + "\\b0\\par ";
+    while (rtf.size() < 1000) {
+        rtf += "Plain words, \\i italic words\\i0 , \\cf1 red\\cf0 , \\cf2\\ul blue underlined\\ul0\\cf0 "
+               "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\par ";
+    }
+    return rtf + "}";
+}
+
+QByteArray jpegOfAbout100KB()
+{
+    QImage image(480, 360, QImage::Format_RGB32);
+    auto *random = QRandomGenerator::global();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 3 + random->bounded(60)) & 0xFF, (y * 2 + random->bounded(60)) & 0xFF,
+                                      random->bounded(256) / 2));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
+QString hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex());
+}
+
+bool buildFolder(const QString &folder, int notes, const QByteArray &jpeg)
+{
+    const QString program = QStringLiteral(TACKLY_PROGRAM_DIR);
+    QDir().mkpath(folder + QStringLiteral("/lang"));
+    QDir().mkpath(folder + QStringLiteral("/help"));
+    QFile::copy(program + QStringLiteral("/Tackly"), folder + QStringLiteral("/Tackly"));
+    QFile::setPermissions(folder + QStringLiteral("/Tackly"), QFile::permissions(program + QStringLiteral("/Tackly")));
+    for (const QString &sub : {QStringLiteral("lang"), QStringLiteral("help")}) {
+        const QStringList files = QDir(program + QLatin1Char('/') + sub).entryList(QDir::Files);
+        for (const QString &f : files)
+            QFile::copy(program + QLatin1Char('/') + sub + QLatin1Char('/') + f,
+                        folder + QLatin1Char('/') + sub + QLatin1Char('/') + f);
+    }
+    QString sql = readText(QStringLiteral(TACKLY_SOURCE_DIR "/data/delivered.sql"));
+    sql += QStringLiteral("delete from objects;");
+    for (int i = 1; i <= notes; ++i) {
+        const int l = 20 + (i * 37) % 1000;
+        const int t = 20 + (i * 53) % 700;
+        sql += QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, "
+                              "arch, data, tData, PictureHeight) values ('noname', 1, 240, 200, %1, %2, "
+                              "%3, -1, 0, %4, 0, x'%5', 'Note %6', 100);")
+                   .arg(l)
+                   .arg(t)
+                   .arg(i % 4 + 1)
+                   .arg(i % 5 == 0 ? 2 : 1)
+                   .arg(hex(noteRtf(i)))
+                   .arg(i);
+        if (i % 5 == 0)
+            sql += QStringLiteral("insert into pictures (nid_object, pictureType, fileName, picture) "
+                                  "values (%1, '.jpg', '/tmp/picture%1.jpg', x'%2');")
+                       .arg(i)
+                       .arg(hex(jpeg));
+    }
+    QString error;
+    const QStringList scripts{readText(QStringLiteral(TACKLY_SOURCE_DIR "/data/schema.sql")), sql};
+    if (!buildDatabaseFromSql(folder + QStringLiteral("/tackly.mdb"), scripts, &error)) {
+        std::fprintf(stderr, "cannot build the database: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+long residentKB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+struct Run
+{
+    double ms = -1;
+    long rssKB = -1;
+};
+
+// Starts the program and waits for `windows` note windows to be mapped on the display.
+Run runOnce(const QString &folder, int windows)
+{
+    Run run;
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(x))
+        return run;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(folder + QStringLiteral("/Tackly"), {});
+    process.waitForStarted(5000);
+    int mapped = 0;
+    while (mapped < windows && clock.elapsed() < 60000) {
+        xcb_generic_event_t *event = xcb_poll_for_event(x);
+        if (!event) {
+            QThread::usleep(200);
+            continue;
+        }
+        if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY)
+            ++mapped;
+        free(event);
+    }
+    if (mapped == windows)
+        run.ms = clock.nsecsElapsed() / 1e6;
+    QThread::msleep(500);
+    run.rssKB = residentKB(process.processId());
+    process.terminate();
+    if (!process.waitForFinished(20000))
+        process.kill();
+    xcb_disconnect(x);
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const QByteArray jpeg = jpegOfAbout100KB();
+    std::printf("notes  runs  start-to-last-window ms (min / median)  resident MB (median)   [JPEG %lld KB]\n",
+                static_cast<long long>(jpeg.size() / 1024));
+    for (int notes : {1, 20, 200}) {
+        QTemporaryDir dir;
+        if (!buildFolder(dir.path(), notes, jpeg))
+            return 1;
+        QList<double> times;
+        QList<long> rss;
+        for (int i = 0; i < runs; ++i) {
+            const Run run = runOnce(dir.path(), notes);
+            if (run.ms < 0) {
+                std::fprintf(stderr, "run %d with %d notes did not map every window\n", i + 1, notes);
+                continue;
+            }
+            times.append(run.ms);
+            rss.append(run.rssKB);
+        }
+        if (times.isEmpty())
+            return 1;
+        std::sort(times.begin(), times.end());
+        std::sort(rss.begin(), rss.end());
+        std::printf("%5d  %4lld  %10.0f / %-10.0f                  %6.1f\n", notes,
+                    static_cast<long long>(times.size()), times.first(), times.at(times.size() / 2),
+                    rss.at(rss.size() / 2) / 1024.0);
+    }
+    return 0;
+}

@@ -1,0 +1,138 @@
+#include "TFunctional.h"
+
+#include "Colors.h"
+#include "Forms.h"
+#include "Rtf.h"
+#include "TMain.h"
+#include "TRichEdit.h"
+#include "TfFunctional.h"
+#include "TfOptions.h"
+#include "TpDB.h"
+
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+constexpr QChar LineSeparator(0x2028); // a line break inside a paragraph
+
+// The lines of a document: paragraphs, split again at line breaks inside them. A final empty
+// line after the last paragraph break is not a line of its own.
+QStringList documentLines(const QTextDocument &doc)
+{
+    QStringList lines;
+    if (doc.isEmpty())
+        return lines;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        lines.append(block.text().split(LineSeparator));
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+QTextCharFormat newNoteFormat()
+{
+    QTextCharFormat format;
+    format.setFontFamilies({fontName});
+    if (fontSize > 0)
+        format.setFontPointSize(fontSize);
+    format.setForeground(toQColor(fontColor));
+    format.setFontWeight(fontBold == -1 ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(fontItalic == -1);
+    format.setFontUnderline(fontUnder == -1);
+    format.setFontStrikeOut(fontStrike == -1);
+    return format;
+}
+
+TFunctional::TFunctional(int ptypeObject, QObject *parent)
+    : QObject(parent)
+    , typeObject(ptypeObject)
+{
+    form = new TfFunctional;
+    funcobj = new TRichEdit;
+    const QTextCharFormat format = newNoteFormat();
+    QFont font(fontName);
+    if (fontSize > 0)
+        font.setPointSize(fontSize);
+    funcobj->document()->setDefaultFont(font);
+    funcobj->setCurrentCharFormat(format);
+    if (fOptions)
+        fOptions->setlbValueFont();
+}
+
+TFunctional::~TFunctional()
+{
+    // The editor and a lent strip belong to the note window by now; the holder goes here.
+    if (funcobj && !funcobj->parent())
+        delete funcobj;
+    delete form;
+}
+
+void TFunctional::readData()
+{
+    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=%1").arg(idObj));
+    const QByteArray data = ds->FieldByName(QStringLiteral("data")).SaveToBytes();
+    if (!data.isEmpty())
+        Rtf::read(data, funcobj->document(), newNoteFormat());
+    funcobj->setCurrentCharFormat(newNoteFormat());
+    form->readPictures(funcobj->parentWidget());
+}
+
+void TFunctional::saveData()
+{
+    // Text and plain text go in one update; a note whose row is gone is not written again.
+    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=%1").arg(idObj));
+    if (ds->IsEmpty())
+        return;
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("data")).LoadFromBytes(Rtf::write(*funcobj->document()));
+    ds->FieldByName(QStringLiteral("tData")).SetValue(plainText());
+    ds->Post();
+}
+
+void TFunctional::addPicture(const QByteArray &fileBytes, const QImage &image,
+                             const QString &pictureType, const QString &fileName)
+{
+    nid_picture = form->storePicture(idObj, fileBytes, image, pictureType, fileName);
+}
+
+QString TFunctional::plainText() const
+{
+    QString text;
+    for (const QString &line : documentLines(*funcobj->document()))
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+QString TFunctional::getFirstLine() const
+{
+    if (funcobj) {
+        for (const QString &line : documentLines(*funcobj->document())) {
+            if (!line.isEmpty())
+                return line;
+        }
+    }
+    if (form && form->pnScroller && !form->pnScroller->isHidden())
+        return form->firstPictureName();
+    return QString();
+}
+
+void TFunctional::setColor(const QColor &cl)
+{
+    for (QWidget *w : {static_cast<QWidget *>(funcobj), form->pnImgLeft, form->pnImgRight}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, cl);
+        p.setColor(QPalette::Window, cl);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+}
+
+void TFunctional::insertText(const QString &s)
+{
+    if (typeObject == 1)
+        funcobj->setPlainText(s);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QImage;
+class QTextCharFormat;
+class TRichEdit;
+class TfFunctional;
+
+// A note's content: its rich-text editor, the hidden holder form of its picture strip, and the
+// loading and saving of text and pictures.
+class TFunctional : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TFunctional(int ptypeObject, QObject *parent = nullptr); // create
+    ~TFunctional() override;
+
+    TfFunctional *form = nullptr; // the holder form; owned by this object
+    TRichEdit *funcobj = nullptr; // the editor; the note window gives it its parent
+    int typeObject = 1;
+    int idObj = 0;
+    int nid_picture = 0;
+
+    // Loads the note's text and pictures from its row (once, on a fresh object).
+    void readData();
+    // Stores the editor's text as RTF into data and as plain text into tData (one update; a
+    // note whose row is gone is not written).
+    void saveData();
+    // Stores a dropped picture: bytes of the dropped file, its extension (".jpg", lower case)
+    // and its full path. Sets nid_picture.
+    void addPicture(const QByteArray &fileBytes, const QImage &image, const QString &pictureType,
+                    const QString &fileName);
+    // The first non-empty line of the text, else the file name of the first picture, else "".
+    QString getFirstLine() const;
+    // The editor's text as lines, each followed by CRLF (what tData stores).
+    QString plainText() const;
+    // Colours the editor and the strip's two arrow panels.
+    void setColor(const QColor &cl);
+    void insertText(const QString &s);
+};
+
+// The character format of a new note's text, from the new-note font settings.
+QTextCharFormat newNoteFormat();

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QPoint>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QSlider;
+class QTimer;
+class QToolButton;
+class TFunctional;
+class TPSplitter;
+
+// While set, a note's saveParams writes nothing (restoring from the archive, deleting a note).
+extern bool noSaveParams;
+// Set while the archive creates a note window as its preview.
+extern bool previewCreation;
+// File extensions whose icons the window being filled already holds.
+extern QStringList iconExtensions;
+
+// A note on the desktop: a frameless, semi-transparent window with a caption bar and buttons,
+// its content (editor, shortcut icons, picture strip) and a bottom strip with the transparency
+// slider and the size grip.
+class TfSObject : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfSObject(QWidget *parent = nullptr);
+    ~TfSObject() override;
+
+    // Fields.
+    int id = 0;
+    int typeObject = 0;
+    TFunctional *sObject = nullptr;
+    bool RtfSave = false;
+    int STState = 0;
+    bool menu_showed = false;
+    bool mDown = false;
+    int lbTag = 1;
+    int state = 0;
+    int topmost = 0;
+    int oldtopmost = 0;
+    int h = 0;
+    int arch = 0;
+    QString head;
+    bool thisMouse = false;
+    QString pictureType;
+    bool simpleMode = false;
+    int alphaBlendValue = 200;
+    QStringList shortCuts; // the stored shortcut paths, written back as they were read
+
+    // Controls.
+    QWidget *sPanel4 = nullptr;
+    QWidget *Panel1 = nullptr; // caption bar
+    QLabel *lbCaption = nullptr;
+    QWidget *pnBTNs = nullptr;
+    QToolButton *bExpress = nullptr;
+    QToolButton *bColor = nullptr;
+    QToolButton *bTopMost = nullptr;
+    QToolButton *bOpens = nullptr;
+    QToolButton *bArchive = nullptr;
+    QToolButton *bClose = nullptr;
+    QFrame *sBevel1 = nullptr;
+    QWidget *sPanel3 = nullptr; // body
+    QWidget *pnlLeft = nullptr;
+    QWidget *pnlRight = nullptr;
+    QWidget *Panel2 = nullptr; // content area
+    QWidget *pnlBottom = nullptr;
+    QWidget *Panel5 = nullptr;
+    QSlider *smTrackBar = nullptr;
+    QWidget *Panel3 = nullptr;
+    QWidget *Panel4 = nullptr;
+    QLabel *Image1 = nullptr; // size grip
+    QListWidget *lvIcons = nullptr;
+    TPSplitter *pspl = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *saveTimer = nullptr;
+
+    // Set-up and saving.
+    void getObject();
+    // Writes the window's attributes into its row; false only when a write failed.
+    bool saveParams();
+    void setCapts();
+    void setLbls();
+    void readShortCuts();
+    void saveShortCuts();
+
+    // Controls' behaviour.
+    void buttonsVisible();
+    void buttonsUnVisible();
+    void setPnlColors(TfSObject *fsObject);
+    void bExpressClick();
+    void Timer1Timer();
+    void bOpensClick();
+    void bTopMostClick();
+    void bColorClick();
+    void sTrackBar1Change();
+    void saveTimerTimer();
+
+    // The tray-menu entry of this note, found by the window's tag.
+    int Tag = 0;
+    void setCaptMenu(int tag);
+    void setColorMenu(int tag);
+    void delFromMenu(int tag);
+
+    // Shows the note unrolled (-1) at height h, or rolled up (any other value) to its caption bar.
+    void setRollState(int st);
+    // Applies the on-top style: -1 stays on top, 0 normal.
+    void applyTopMost();
+    bool isClosed() const { return m_closed; }
+    // Ends the note's life on the desktop: hides it, it saves nothing more (archive, delete).
+    void FormClose();
+    // Saves the text, shortcuts and attributes at program exit, unless the note was closed.
+    void saveAtExit();
+    // The height of the caption bar, which is all a rolled-up note shows.
+    int captionHeight() const;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void buildControls();
+    void WMActivate(bool active);
+    void saveContent();
+    void setButtonGlyph(QToolButton *button, QToolButton *holder);
+
+    bool m_closed = false;
+    bool m_programClose = false;
+    QPoint m_dragOffset;
+    bool m_moved = false;
+};

@@ -1,0 +1,77 @@
+#include "Forms.h"
+
+#include "HotKeys.h"
+
+#include "TMain.h"
+#include "TfAbout.h"
+#include "TfArchive.h"
+#include "TfChoiceDelete.h"
+#include "TfFunctional.h"
+#include "TfHelp.h"
+#include "TfMesageDlg.h"
+#include "TfOptions.h"
+
+#include <QWidget>
+
+TfOptions *fOptions = nullptr;
+TfFunctional *fFunctional = nullptr;
+TfArchive *fArchive = nullptr;
+TfChoiceDelete *fChoiceDelete = nullptr;
+TfHelp *fHelp = nullptr;
+TfMesageDlg *fMesageDlg = nullptr;
+TfAbout *fAbout = nullptr;
+
+namespace {
+
+QStringList &creationLog()
+{
+    static QStringList log;
+    return log;
+}
+
+template<typename Form, typename... Args>
+void create(Form *&form, Args &&...args)
+{
+    if (form)
+        return;
+    form = new Form(std::forward<Args>(args)...);
+    creationLog().append(form->objectName());
+}
+
+template<typename Form>
+void destroy(Form *&form)
+{
+    delete form;
+    form = nullptr;
+}
+
+} // namespace
+
+void createForms(std::unique_ptr<HotKeys> hotKeys)
+{
+    create(Main, std::move(hotKeys));
+    create(fOptions);
+    create(fFunctional);
+    create(fArchive);
+    create(fChoiceDelete);
+    create(fHelp);
+    create(fMesageDlg);
+    create(fAbout);
+}
+
+void destroyForms()
+{
+    destroy(fAbout);
+    destroy(fMesageDlg);
+    destroy(fHelp);
+    destroy(fChoiceDelete);
+    destroy(fArchive);
+    destroy(fFunctional);
+    destroy(fOptions);
+    destroy(Main);
+}
+
+QStringList createdForms()
+{
+    return creationLog();
+}

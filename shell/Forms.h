@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+class HotKeys;
+
+class TfAbout;
+class TfArchive;
+class TfChoiceDelete;
+class TfFunctional;
+class TfHelp;
+class TfMesageDlg;
+class TfOptions;
+
+// The program-wide forms, created once at start-up and living until exit.
+extern TfOptions *fOptions;
+extern TfFunctional *fFunctional;
+extern TfArchive *fArchive;
+extern TfChoiceDelete *fChoiceDelete;
+extern TfHelp *fHelp;
+extern TfMesageDlg *fMesageDlg;
+extern TfAbout *fAbout;
+
+// Creates Main and then the other forms, in the program's fixed order; each only once.
+// hotKeys: the program's global keys; null means the desktop's own.
+void createForms(std::unique_ptr<HotKeys> hotKeys = nullptr);
+// Frees the forms, the newest first and Main last.
+void destroyForms();
+// The object names of the forms in the order they were created in this run.
+QStringList createdForms();
+
+// Saves and frees every note window at shut-down (the main form's close handler calls it).
+void closeNotesAtExit();

@@ -1,0 +1,63 @@
+#include "TfHelp.h"
+
+#include "Lang.h"
+#include "Rounding.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TfHelp::TfHelp(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("fHelp"));
+    setWindowTitle(QStringLiteral("Справка"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    WebBrowser1 = new QTextBrowser(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setOpenExternalLinks(true);
+    layout->addWidget(WebBrowser1);
+    // Half the screen wide, nearly its whole height.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size();
+        resize(roundHalfEven(size.width() / 2.0), size.height() - 30);
+    }
+}
+
+void TfHelp::FormActivate()
+{
+    const QString document = helpDocumentPath();
+    if (document.isEmpty())
+        WebBrowser1->clear();
+    else
+        WebBrowser1->setSource(QUrl::fromLocalFile(document));
+}
+
+bool TfHelp::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(event);
+}
+
+void TfHelp::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1)
+        show();
+    QWidget::keyPressEvent(event);
+}
+
+void TfHelp::showEvent(QShowEvent *event)
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft().x(), qMax(frame.top(), screen->availableGeometry().top()));
+    }
+    QWidget::showEvent(event);
+}

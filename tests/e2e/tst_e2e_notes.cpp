@@ -1,0 +1,75 @@
+#include "E2E.h"
+#include "TestDb.h"
+#include "TpDB.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using E2E::Program;
+
+namespace {
+
+QString noteRow(const QString &text, int l, int t)
+{
+    return QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, "
+                          "arch, data, tData) values ('noname', 1, 220, 160, %2, %3, 2, -1, 0, 1, 0, "
+                          "cast('{\\rtf1\\ansi %1\\par}' as blob), '%1' || char(13, 10));")
+        .arg(text)
+        .arg(l)
+        .arg(t);
+}
+
+} // namespace
+
+// The real program with stored notes: windows where they were left, a new note by the hot key,
+// typed text stored when the program quits.
+class TestNotesOnDesktop : public QObject
+{
+    Q_OBJECT
+private slots:
+    void notesOnTheDesktop()
+    {
+        QTemporaryDir dir;
+        const QString folder = TestDb::makeProgramFolder(
+            dir.path(),
+            noteRow(QStringLiteral("Alpha"), 100, 100) + noteRow(QStringLiteral("Beta"), 500, 120)
+                + noteRow(QStringLiteral("Gamma"), 300, 420),
+            false, true);
+        Program program(folder);
+        QVERIFY(program.startAndWait());
+
+        const QList<QPair<QString, QPoint>> expected = {
+            {"Alpha", {100, 100}}, {"Beta", {500, 120}}, {"Gamma", {300, 420}}};
+        for (const auto &note : expected) {
+            const QString pattern = QLatin1Char('^') + note.first + QLatin1Char('$');
+            QVERIFY2(E2E::waitForWindows(pattern, 1), qPrintable(note.first));
+            const QList<int> geometry = E2E::windowGeometry(E2E::windowsNamed(pattern).value(0));
+            QCOMPARE(QPoint(geometry.at(0), geometry.at(1)), note.second);
+            QCOMPARE(QSize(geometry.at(2), geometry.at(3)), QSize(220, 160));
+        }
+
+        E2E::key(QStringLiteral("ctrl+alt+n"));
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 4, 10000);
+        QTest::qWait(500);
+        QProcess type;
+        type.start(QStringLiteral("xdotool"), {"type", "--delay", "20", "Typed by a person"});
+        QVERIFY(type.waitForFinished(10000));
+        QTest::qWait(300);
+
+        QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
+        E2E::screenshot(QStringLiteral(ARTIFACTS_DIR "/notes-on-desktop.png"));
+
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(pDB->Str(QStringLiteral("select tData from objects order by nid_object desc limit 1")),
+                 QStringLiteral("Typed by a person\r\n"));
+        QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where nid_object=1")),
+                 QStringLiteral("Alpha\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNotesOnDesktop)
+#include "tst_e2e_notes.moc"

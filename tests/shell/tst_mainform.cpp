@@ -1,0 +1,153 @@
+#include "FakeHotKeys.h"
+#include "Forms.h"
+#include "ShellFixture.h"
+#include "TMain.h"
+#include "TestDb.h"
+#include "TfArchive.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+// The hidden main form: tray menu, hot-key dispatch, autostart switch.
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QTemporaryDir m_config;
+
+    QString entryPath() const { return m_config.path() + QStringLiteral("/autostart/Kestrun.desktop"); }
+    FakeHotKeys *keys() const { return static_cast<FakeHotKeys *>(Main->hotKeys()); }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("English.lng"),
+                                    QStringLiteral("English"),
+                                    QStringLiteral("1003=Archive\n1004=Settings\n1005=Start with the desktop\n"
+                                                   "1006=Quit\n4001=Help\n4002=About"));
+        TestDb::makeDatabase(m_dir.path(), QString(), true);
+        ShellFixture::createFormsIn(m_dir.path());
+        Main->getCaptions();
+        Main->getParams();
+    }
+
+    void formsAreCreatedOnceInOrder()
+    {
+        const QStringList order = {"Main",         "fOptions", "fFunctional", "fArchive",
+                                   "fChoiceDelete", "fHelp",   "fMesageDlg",  "fAbout"};
+        QCOMPARE(createdForms(), order);
+        createForms();
+        QCOMPARE(createdForms(), order);
+        QVERIFY(!Main->isVisible());
+        QCOMPARE(Main->windowTitle(), QStringLiteral("Pinlet"));
+    }
+
+    void trayMenuOrderTextsAndShortcuts()
+    {
+        const QList<QAction *> actions = Main->TrayPopupMenu->actions();
+        QStringList texts;
+        for (QAction *a : actions)
+            texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+        // A missing key shows "#" and the key.
+        QCOMPARE(texts, QStringList({"#1002", "Archive", "Settings", "-", "Start with the desktop", "-",
+                                     "Help", "About", "Quit"}));
+        QCOMPARE(Main->New1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+N")));
+        QCOMPARE(Main->mnuMainArh->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+A")));
+        QVERIFY(Main->mnuMainArh->isVisible());
+        QVERIFY(Main->Autorun->isCheckable());
+        QCOMPARE(Main->imlColors.size(), 4);
+        for (const char *holder : {"bColor1", "bColor4", "bTopMost1", "bTopMost2", "bOpens1", "bOpens2",
+                                   "bExpress1", "bExpress2"}) {
+            auto *button = Main->findChild<QToolButton *>(QLatin1String(holder));
+            QVERIFY2(button && !button->icon().isNull() && button->isHidden(), holder);
+        }
+    }
+
+    void hotKeysAreRegistered() { QVERIFY(keys()->registered()); }
+
+    void secondStartCaption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("none") << QStringList{""} << "Pinlet";
+        QTest::newRow("one") << QStringList{"foo"} << "foo";
+        QTest::newRow("a third start") << QStringList{"foo", "bar"} << "foo";
+    }
+    void secondStartCaption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, caption);
+        Main->setWindowTitle(QStringLiteral("Pinlet"));
+        for (const QString &argument : arguments)
+            Main->secondStart(argument);
+        QCOMPARE(Main->windowTitle(), caption);
+        Main->setWindowTitle(QStringLiteral("Pinlet"));
+    }
+
+    void archiveHotKey()
+    {
+        keys()->press(HotKeys::ModCtrlAlt, 0x41);
+        QVERIFY(fArchive->isVisible());
+        fArchive->hide();
+        keys()->press(HotKeys::ModCtrlAlt | 0x4, 0x41); // another modifier: not our key
+        QVERIFY(!fArchive->isVisible());
+    }
+
+    void autostartToggling()
+    {
+        QFile::remove(entryPath());
+        Main->Autorun->setChecked(false);
+        Main->Autorun->trigger();
+        QVERIFY(Main->Autorun->isChecked());
+        QVERIFY(QFile::exists(entryPath()));
+        QFile entry(entryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8()));
+        entry.close();
+        Main->Autorun->trigger();
+        QVERIFY(!Main->Autorun->isChecked());
+        QVERIFY(!QFile::exists(entryPath()));
+    }
+
+    // An entry that cannot be written leaves the check as it was and says why.
+    void autostartFailureIsShown()
+    {
+        QDir(m_config.path()).removeRecursively();
+        QDir().mkpath(m_config.path());
+        QFile blocker(m_config.path() + QStringLiteral("/autostart"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        Main->Autorun->setChecked(false);
+        bool shown = false;
+        QTimer::singleShot(200, [&shown] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                shown = qobject_cast<QMessageBox *>(box) != nullptr;
+                box->close();
+            }
+        });
+        Main->Autorun->trigger();
+        QVERIFY(shown);
+        QVERIFY(!Main->Autorun->isChecked());
+        QFile::remove(blocker.fileName());
+    }
+
+    void quitHotKeyClosesMain()
+    {
+        QVERIFY(!Main->windowTitle().isEmpty());
+        keys()->press(HotKeys::ModCtrlAlt, 0x5A);
+        QVERIFY(listSObjects.isEmpty());
+        QVERIFY(!objectsLoaded);
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

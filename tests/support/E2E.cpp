@@ -1,0 +1,144 @@
+#include "E2E.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+
+namespace E2E {
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+QStringList windowsNamed(const QString &pattern)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), pattern})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool waitForWindows(const QString &pattern, int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const int found = int(windowsNamed(pattern).size());
+        if ((count < 0 && found > 0) || found == count)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+void key(const QString &keys)
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+QList<int> windowGeometry(const QString &windowId)
+{
+    const QString out = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId});
+    QList<int> values(4);
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        const QString name = line.section(QLatin1Char('='), 0, 0);
+        const int value = line.section(QLatin1Char('='), 1).toInt();
+        if (name == QLatin1String("X"))
+            values[0] = value;
+        else if (name == QLatin1String("Y"))
+            values[1] = value;
+        else if (name == QLatin1String("WIDTH"))
+            values[2] = value;
+        else if (name == QLatin1String("HEIGHT"))
+            values[3] = value;
+    }
+    return values;
+}
+
+void screenshot(const QString &path)
+{
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+}
+
+Program::Program(const QString &folder)
+    : m_folder(folder)
+    , m_process(std::make_unique<QProcess>())
+{
+    m_process->setWorkingDirectory(folder);
+    m_process->setProgram(folder + QStringLiteral("/Tackly"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The welcome note writes an autostart entry: keep it inside the test's folder.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
+    m_process->setProcessEnvironment(env);
+}
+
+Program::~Program()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+void Program::start(const QStringList &arguments)
+{
+    m_process->setArguments(arguments);
+    m_process->start();
+    m_process->waitForStarted(5000);
+}
+
+bool Program::startAndWait(const QStringList &arguments, int timeoutMs)
+{
+    start(arguments);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
+        const QString pidText = QString::number(m_process->processId());
+        const QString found = run(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"), pidText,
+                                   QStringLiteral("--name"), QStringLiteral("^Pinlet$")});
+        if (!found.trimmed().isEmpty())
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+bool Program::waitForExit(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && m_process->state() != QProcess::NotRunning)
+        QTest::qWait(50);
+    return m_process->state() == QProcess::NotRunning;
+}
+
+int Program::exitCode() const
+{
+    return m_process->exitCode();
+}
+
+QProcess::ExitStatus Program::exitStatus() const
+{
+    return m_process->exitStatus();
+}
+
+qint64 Program::pid() const
+{
+    return m_process->processId();
+}
+
+QString Program::errorOutput()
+{
+    return QString::fromUtf8(m_process->readAllStandardError());
+}
+
+} // namespace E2E

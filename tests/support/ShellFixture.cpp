@@ -1,0 +1,42 @@
+#include "ShellFixture.h"
+
+#include "FakeHotKeys.h"
+#include "Forms.h"
+#include "ProgramValues.h"
+#include "TMain.h"
+#include "TpDB.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace ShellFixture {
+
+void writeLanguage(const QString &folder, const QString &fileName, const QString &langName,
+                   const QString &terms)
+{
+    QDir().mkpath(folder + QStringLiteral("/lang"));
+    QFile file(folder + QStringLiteral("/lang/") + fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    file.write(QStringLiteral("[LANG]\nLANGNAME=%1\n[TERMS]\n%2\n").arg(langName, terms).toUtf8());
+}
+
+void createFormsIn(const QString &folder)
+{
+    exePath = QDir(folder).absolutePath() + QLatin1Char('/');
+    if (!pDB)
+        pDB = new TpDB;
+    createForms(std::make_unique<FakeHotKeys>());
+}
+
+void resetParams(const QString &insertSql)
+{
+    pDB->CMD(QStringLiteral("delete from params"));
+    for (const QString &statement : insertSql.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!statement.trimmed().isEmpty() && !pDB->CMD(statement))
+            qFatal("fixture statement failed: %s", qPrintable(pDB->lastError()));
+    }
+}
+
+} // namespace ShellFixture
