@@ -5,6 +5,7 @@
 #include "ProgramValues.h"
 #include "TMain.h"
 #include "TfAbout.h"
+#include "TfArchive.h"
 #include "TfOptions.h"
 #include "TfSObject.h"
 #include "TsRadioGroup.h"
@@ -64,6 +65,11 @@ void captionMainForm()
     Main->mnuOptions->setText(langText(QStringLiteral("1004")));
     Main->Autorun->setText(langText(QStringLiteral("1005")));
     Main->ExitItem->setText(langText(QStringLiteral("1006")));
+}
+
+void captionArchive()
+{
+    fArchive->setWindowTitle(langText(QStringLiteral("2002")));
 }
 
 void captionOptions()
@@ -134,6 +140,7 @@ void TMain::getCaptions()
 {
     openLanguageFile();
     captionMainForm();
+    captionArchive();
     captionOptions();
     keepTexts();
     captionAboutAndHelpItems();

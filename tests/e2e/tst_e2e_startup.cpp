@@ -20,6 +20,13 @@ class TestStartup : public QObject
         return TestDb::makeProgramFolder(dir.path(), extraSql, true, true);
     }
 
+    // A database with much free space, which only a compaction gives back.
+    QString makeFolderWithFreeSpace(QTemporaryDir &dir)
+    {
+        return makeFolder(dir, QStringLiteral("insert into pictures (picture) values (zeroblob(400000));"
+                                              "delete from pictures;"));
+    }
+
 private slots:
     void singleInstance()
     {
@@ -91,9 +98,7 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(bool, compacted);
         QTemporaryDir dir;
-        const QString folder = makeFolder(
-            dir, QStringLiteral("insert into pictures (picture) values (zeroblob(400000));"
-                                "delete from pictures;"));
+        const QString folder = makeFolderWithFreeSpace(dir);
         const QString database = folder + QStringLiteral("tackly.mdb");
         const qint64 before = QFileInfo(database).size();
         Program program(folder);
@@ -108,9 +113,7 @@ private slots:
     void repairWaitsForRunningInstance()
     {
         QTemporaryDir dir;
-        const QString folder = makeFolder(
-            dir, QStringLiteral("insert into pictures (picture) values (zeroblob(400000));"
-                                "delete from pictures;"));
+        const QString folder = makeFolderWithFreeSpace(dir);
         const QString database = folder + QStringLiteral("tackly.mdb");
         const qint64 before = QFileInfo(database).size();
         Program old(folder);
