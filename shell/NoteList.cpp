@@ -144,7 +144,7 @@ void TMain::NewSObject()
 {
     // The row and all its attributes are written together, or not at all.
     if (!pDB->CMD(QStringLiteral("begin immediate")))
-        throw EDatabaseError(pDB->lastError());
+        pDB->raiseLastError();
     TfSObject *note = nullptr;
     try {
         CreateObject(true);
@@ -181,10 +181,8 @@ void TMain::NewSObject()
         note->typeObject = 1;
         note->applyTopMost();
         note->getObject();
-        if (!note->saveParams())
-            throw EDatabaseError(pDB->lastError());
-        if (!pDB->CMD(QStringLiteral("commit")))
-            throw EDatabaseError(pDB->lastError());
+        if (!note->saveParams() || !pDB->CMD(QStringLiteral("commit")))
+            pDB->raiseLastError();
     } catch (...) {
         pDB->CMD(QStringLiteral("rollback"));
         if (note) {

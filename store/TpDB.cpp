@@ -1,6 +1,7 @@
 #include "TpDB.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 TpDB *pDB = nullptr;
 
@@ -56,13 +57,26 @@ bool TpDB::CMD(const QString &sql, const TVals &vals)
         bindValues(command, vals);
         command.exec();
         m_lastError.clear();
+        m_lastErrorCode = 0;
         return true;
     } catch (const SQLite::Exception &e) {
         m_lastError = QString::fromUtf8(e.what());
+        m_lastErrorCode = e.getErrorCode();
+    } catch (const EDatabaseError &e) {
+        m_lastError = e.message();
+        m_lastErrorCode = e.code();
     } catch (const std::exception &e) {
         m_lastError = QString::fromUtf8(e.what());
+        m_lastErrorCode = 0;
     }
     return false;
+}
+
+void TpDB::raiseLastError() const
+{
+    if (m_lastErrorCode == SQLITE_CORRUPT || m_lastErrorCode == SQLITE_NOTADB)
+        throw EDamagedDatabase(m_lastError, m_lastErrorCode);
+    throw EDatabaseError(m_lastError, m_lastErrorCode);
 }
 
 int TpDB::Int(const QString &sql, const TVals &vals)

@@ -70,6 +70,8 @@ public:
     QString Str(const QString &sql, const TVals &vals = TVals());
 
     QString lastError() const { return m_lastError; }
+    // Raises the last CMD failure as the error it was: EDamagedDatabase for a damaged file.
+    [[noreturn]] void raiseLastError() const;
 
     // ---- further query helpers ----
     // A general kit over the connection; the program itself needs none of it.
@@ -130,6 +132,7 @@ public:
 private:
     bool runsStatements() const;
     QString m_lastError;
+    int m_lastErrorCode = 0;
 };
 
 // The program-wide database object, made at start-up with an empty engine.

@@ -20,6 +20,14 @@ QString noteRow(const QString &text, int l, int t)
         .arg(t);
 }
 
+int visibleWindowsOf(const QString &pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid", pid, "--name", "."});
+    search.waitForFinished(10000);
+    return int(QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
 } // namespace
 
 // The real program with stored notes: windows where they were left, a new note by the hot key,
@@ -52,6 +60,8 @@ private slots:
         E2E::key(QStringLiteral("ctrl+alt+n"));
         TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
         QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 4, 10000);
+        const QString pid = QString::number(program.pid());
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(pid), 4, 10000);
         QTest::qWait(500);
         QProcess type;
         type.start(QStringLiteral("xdotool"), {"type", "--delay", "20", "Typed by a person"});

@@ -358,15 +358,17 @@ private slots:
         QTest::addColumn<int>("colour");
         QTest::addColumn<int>("style");
         QTest::addColumn<QString>("previous"); // none, present, rolled, closed
+        QTest::addColumn<int>("previousColour");
         QTest::addColumn<QSize>("expectedSize");
         QTest::addColumn<int>("expectedColour");
         QTest::addColumn<int>("expectedTopmost");
-        QTest::newRow("first, centred") << 0 << 0 << 0 << 0 << "none" << QSize(200, 180) << 1 << -1;
-        QTest::newRow("next colour") << 1 << 0 << 0 << 1 << "present" << QSize(200, 180) << 4 << 0;
-        QTest::newRow("same colour") << 0 << 0 << 1 << 0 << "present" << QSize(200, 180) << 3 << -1;
-        QTest::newRow("size as previous") << 0 << 1 << 1 << 0 << "present" << QSize(333, 222) << 3 << -1;
-        QTest::newRow("previous rolled up") << 0 << 1 << 1 << 0 << "rolled" << QSize(333, 222) << 3 << -1;
-        QTest::newRow("previous closed") << 0 << 1 << 0 << 0 << "closed" << QSize(200, 180) << 1 << -1;
+        QTest::newRow("first, centred") << 0 << 0 << 0 << 0 << "none" << 0 << QSize(200, 180) << 1 << -1;
+        QTest::newRow("next colour") << 1 << 0 << 0 << 1 << "present" << 3 << QSize(200, 180) << 4 << 0;
+        QTest::newRow("next after 4") << 1 << 0 << 0 << 1 << "present" << 4 << QSize(200, 180) << 1 << 0;
+        QTest::newRow("same colour") << 0 << 0 << 1 << 0 << "present" << 3 << QSize(200, 180) << 3 << -1;
+        QTest::newRow("size as previous") << 0 << 1 << 1 << 0 << "present" << 3 << QSize(333, 222) << 3 << -1;
+        QTest::newRow("previous rolled up") << 0 << 1 << 1 << 0 << "rolled" << 3 << QSize(333, 222) << 3 << -1;
+        QTest::newRow("previous closed") << 0 << 1 << 0 << 0 << "closed" << 3 << QSize(200, 180) << 1 << -1;
     }
     void newNotePlacement()
     {
@@ -375,6 +377,7 @@ private slots:
         QFETCH(int, colour);
         QFETCH(int, style);
         QFETCH(QString, previous);
+        QFETCH(int, previousColour);
         QFETCH(QSize, expectedSize);
         QFETCH(int, expectedColour);
         QFETCH(int, expectedTopmost);
@@ -391,7 +394,7 @@ private slots:
             TfSObject *before = lastSObject;
             before->resize(333, 222);
             QTRY_COMPARE(before->size(), QSize(333, 222));
-            before->lbTag = 3;
+            before->lbTag = previousColour;
             if (previous == QLatin1String("rolled"))
                 before->bOpensClick();
             if (previous == QLatin1String("closed"))

@@ -35,7 +35,14 @@ private slots:
                                     QStringLiteral("1003=Archive\n1004=Settings\n1005=Start with the desktop\n"
                                                    "1006=Quit\n4001=Help\n4002=About"));
         TestDb::makeDatabase(m_dir.path(), QString(), true);
+        // An entry present before start-up shows as a checked menu item.
+        QDir().mkpath(m_config.path() + QStringLiteral("/autostart"));
+        QFile entry(entryPath());
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nExec=\"/elsewhere/Tackly\"\n");
+        entry.close();
         ShellFixture::createFormsIn(m_dir.path());
+        QVERIFY(Main->Autorun->isChecked());
         Main->getCaptions();
         Main->getParams();
     }
@@ -138,6 +145,15 @@ private slots:
         QVERIFY(shown);
         QVERIFY(!Main->Autorun->isChecked());
         QFile::remove(blocker.fileName());
+    }
+
+    void newNoteHotKey()
+    {
+        const int notes = int(listSObjects.size());
+        keys()->press(HotKeys::ModCtrlAlt, 0x4E);
+        QCOMPARE(int(listSObjects.size()), notes + 1);
+        QCOMPARE(Main->TrayPopupMenu->actions().value(1)->data().toInt(), 999);
+        QVERIFY(Main->TrayPopupMenu->actions().value(1)->isSeparator());
     }
 
     void quitHotKeyClosesMain()

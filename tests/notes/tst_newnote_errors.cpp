@@ -1,0 +1,87 @@
+#include "Forms.h"
+#include "Lang.h"
+#include "ShellFixture.h"
+#include "TMain.h"
+#include "TestDb.h"
+#include "TfMesageDlg.h"
+#include "TpDB.h"
+#include "ui_TfMesageDlg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// What the tray menu's new-note item does when creating the note fails.
+class TestNewNoteErrors : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QTemporaryDir m_config;
+
+    // Closes the next modal window and hands back its text.
+    static void closeNextModal(QString *text)
+    {
+        QTimer::singleShot(200, [text] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                *text = box->text();
+            else if (modal == fMesageDlg)
+                *text = fMesageDlg->ui->Label1->text();
+            if (modal)
+                modal->close();
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("English.lng"), QStringLiteral("English"),
+                                    QStringLiteral("2201=The database is damaged"));
+        TestDb::makeDatabase(m_dir.path(), QString(), true);
+        ShellFixture::createFormsIn(m_dir.path());
+        Main->getCaptions();
+        Main->getParams();
+        Main->setReColors();
+    }
+
+    // Any error but a damaged file is shown, and the program goes on.
+    void otherErrorsAreShown()
+    {
+        pDB->CMD(QStringLiteral("create trigger refuse before update on objects "
+                                "begin select raise(abort, 'no more notes'); end"));
+        QString shown;
+        closeNextModal(&shown);
+        Main->New1Click();
+        QVERIFY2(shown.contains(QStringLiteral("no more notes")), qPrintable(shown));
+        QVERIFY(listSObjects.isEmpty());
+        pDB->CMD(QStringLiteral("drop trigger refuse"));
+        QVERIFY(Main->isEnabled());
+    }
+
+    // A damaged file shows text 2201 with one button and ends the program for its repair run.
+    void damagedDatabaseAsksForRepair()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("tackly.mdb"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(24); // the change counter: the connection must read the pages again
+        file.write("\x7f\x7f\x7f\x7f");
+        file.seek(100);
+        file.write(QByteArray(int(file.size() - 100), '\xee'));
+        file.close();
+        QString shown;
+        closeNextModal(&shown);
+        Main->New1Click();
+        QCOMPARE(shown, QStringLiteral("The database is damaged"));
+        QVERIFY(fMesageDlg->ui->cxButton2->isHidden());
+        QVERIFY(!objectsLoaded); // the main form closed: the program ends
+    }
+};
+
+QTEST_MAIN(TestNewNoteErrors)
+#include "tst_newnote_errors.moc"
