@@ -76,7 +76,7 @@ bool fitEditValue(const QString &name, const QString &text, QString *fitted)
         return true;
     }
     for (QChar c : text) {
-        if (!c.isDigit() || c.unicode() > '9')
+        if (c < u'0' || c > u'9')
             return false;
     }
     int value = 0;
