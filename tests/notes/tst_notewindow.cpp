@@ -342,6 +342,31 @@ private slots:
         QCOMPARE(note->alphaBlendValue, 255);
     }
 
+    // The archive's preview shows the content only and writes nothing.
+    void previewWindow()
+    {
+        const int id = insertNote();
+        pDB->CMD(QStringLiteral("update objects set tData='kept' where nid_object=%1").arg(id));
+        previewCreation = true;
+        Main->CreateObject(false);
+        previewCreation = false;
+        TfSObject *preview = fSObject;
+        QVERIFY(!listSObjects.contains(preview));
+        QVERIFY(preview->simpleMode);
+        QVERIFY(!preview->lvIcons && !preview->smTrackBar && !preview->pspl);
+        preview->id = id;
+        preview->getObject();
+        QVERIFY(!preview->acceptDrops());
+        preview->sObject->funcobj->setPlainText(QStringLiteral("changed"));
+        preview->resize(500, 400);
+        deactivate(preview);
+        preview->saveTimerTimer();
+        QVERIFY(preview->saveParams());
+        QCOMPARE(column(id, "tData").toString(), QStringLiteral("kept"));
+        QCOMPARE(column(id, "w").toInt(), 300);
+        delete preview;
+    }
+
     void altF4IsRefused()
     {
         TfSObject *note = openNote(insertNote());
