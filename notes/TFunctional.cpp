@@ -9,7 +9,6 @@
 #include "TfOptions.h"
 #include "TpDB.h"
 
-#include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -73,7 +72,8 @@ TFunctional::~TFunctional()
 
 void TFunctional::readData()
 {
-    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=%1").arg(idObj));
+    const auto ds =
+        pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {idObj});
     const QByteArray data = ds->FieldByName(QStringLiteral("data")).SaveToBytes();
     if (!data.isEmpty())
         Rtf::read(data, funcobj->document(), newNoteFormat());
@@ -84,7 +84,8 @@ void TFunctional::readData()
 void TFunctional::saveData()
 {
     // Text and plain text go in one update; a note whose row is gone is not written again.
-    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=%1").arg(idObj));
+    const auto ds =
+        pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {idObj});
     if (ds->IsEmpty())
         return;
     ds->Edit();
@@ -96,7 +97,16 @@ void TFunctional::saveData()
 void TFunctional::addPicture(const QByteArray &fileBytes, const QImage &image,
                              const QString &pictureType, const QString &fileName)
 {
-    nid_picture = form->storePicture(idObj, fileBytes, image, pictureType, fileName);
+    const QByteArray stored = Pictures::encodeForStorage(fileBytes, image, pictureType);
+    // An empty data set over the table: appending needs none of the note's other pictures.
+    const auto ds = pDB->QRY(QStringLiteral("select * from pictures where nid_picture is null"));
+    ds->Append();
+    ds->FieldByName(QStringLiteral("nid_object")).SetValue(idObj);
+    ds->FieldByName(QStringLiteral("pictureType")).SetValue(pictureType);
+    ds->FieldByName(QStringLiteral("fileName")).SetValue(fileName);
+    ds->FieldByName(QStringLiteral("picture")).LoadFromBytes(stored);
+    ds->Post();
+    nid_picture = ds->FieldByName(QStringLiteral("nid_picture")).AsInteger();
 }
 
 QString TFunctional::plainText() const

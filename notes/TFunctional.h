@@ -30,8 +30,10 @@ public:
     // Stores the editor's text as RTF into data and as plain text into tData (one update; a
     // note whose row is gone is not written).
     void saveData();
-    // Stores a dropped picture: bytes of the dropped file, its extension (".jpg", lower case)
-    // and its full path. Sets nid_picture.
+    // Stores a dropped picture as a row of the note: fileBytes are the dropped file's bytes,
+    // image the picture decoded from them (or null: decoded here when needed), pictureType its
+    // extension (".jpg", lower case) and fileName its full path. Sets nid_picture; errors of
+    // the picture's encoding and of the database are raised.
     void addPicture(const QByteArray &fileBytes, const QImage &image, const QString &pictureType,
                     const QString &fileName);
     // The first non-empty line of the text, else the file name of the first picture, else "".

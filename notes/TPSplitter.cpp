@@ -1,15 +1,25 @@
 #include "TPSplitter.h"
 
+#include "Rounding.h"
+
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 
 TPSplitter::TPSplitter(QWidget *parent)
     : QWidget(parent)
 {
-    setFixedHeight(10);
+    setFixedHeight(BarHeight);
     setCursor(Qt::SplitVCursor);
+    auto *box = new QHBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
     image = new QLabel(this);
+    image->setObjectName(QStringLiteral("image"));
     image->setAlignment(Qt::AlignCenter);
+    image->setCursor(Qt::SplitVCursor);
+    // The bar handles the mouse over its picture as over itself.
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->addWidget(image);
 }
 
 void TPSplitter::setGrip(const QPixmap &picture)
@@ -28,5 +38,45 @@ void TPSplitter::position()
             box->insertWidget(box->indexOf(control) + 1, this);
         }
     }
-    image->setGeometry(rect());
+    setGeometry(control->x(), control->y() + control->height(), control->width(), BarHeight);
+    if (parentWidget()) {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, parentWidget()->palette().color(QPalette::Window));
+        setPalette(p);
+        setAutoFillBackground(true);
+    }
+}
+
+void TPSplitter::mousePressEvent(QMouseEvent *event)
+{
+    wleft = x();
+    mDown = true;
+    event->accept();
+}
+
+void TPSplitter::mouseReleaseEvent(QMouseEvent *event)
+{
+    move(wleft, y());
+    mDown = false;
+    event->accept();
+}
+
+void TPSplitter::mouseMoveEvent(QMouseEvent *event)
+{
+    if (mDown)
+        wwMouseMove(roundHalfEven(event->position().y()));
+    event->accept();
+}
+
+void TPSplitter::wwMouseMove(int y)
+{
+    if (!mDown || !control || !parentWidget())
+        return;
+    const int height = control->height() + y;
+    if (height <= Margin || height >= parentWidget()->height() - Margin)
+        return;
+    // The strip's new height resizes its pictures and is stored with the note.
+    control->setFixedHeight(height);
+    // Moved at once, so that the next move is measured from the new place.
+    move(x(), this->y() + y);
 }

@@ -1,8 +1,354 @@
 #include "TfFunctional.h"
 
+#include "Forms.h"
+#include "ProgramValues.h"
+#include "Rounding.h"
+#include "TfOptions.h"
+#include "TpDB.h"
+#include "TsRadioGroup.h"
+#include "ui_TfOptions.h"
+
 #include <QBoxLayout>
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+constexpr int ShownLabelHeight = 13;
+constexpr int SelectedInset = 3;
+constexpr int DefaultStripHeight = 150;
+constexpr QSize PlaceholderSize(100, 100);
+const QColor FrameColor(0, 0, 0x80); // navy
+
+// The image format that a picture type names; empty for a type we do not know.
+QByteArray formatOf(const QString &pictureType)
+{
+    const QString type = pictureType.toLower();
+    if (type == QLatin1String(".jpg"))
+        return "jpeg";
+    if (type == QLatin1String(".png"))
+        return "png";
+    if (type == QLatin1String(".gif"))
+        return "gif";
+    if (type == QLatin1String(".bmp"))
+        return "bmp";
+    if (type == QLatin1String(".tif") || type == QLatin1String(".tiff"))
+        return "tiff";
+    return QByteArray();
+}
+
+// The file name of a stored path, without its folder.
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QPixmap arrowPicture(bool pointsLeft)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0xC0, 0x60, 0x00));
+    p.setBrush(QColor(0xFF, 0x8C, 0x00));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    const QPolygonF triangle = pointsLeft
+                                   ? QPolygonF({QPointF(10, 4), QPointF(10, 12), QPointF(5, 8)})
+                                   : QPolygonF({QPointF(6, 4), QPointF(6, 12), QPointF(11, 8)});
+    p.drawPolygon(triangle);
+    return picture;
+}
+
+QLabel *arrow(const char *name, bool pointsLeft, QWidget *panel)
+{
+    auto *box = new QVBoxLayout(panel);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(panel);
+    label->setObjectName(QLatin1String(name));
+    label->setPixmap(arrowPicture(pointsLeft));
+    label->setAlignment(Qt::AlignCenter);
+    box->addWidget(label);
+    label->hide();
+    return label;
+}
+
+// The bytes of a stored picture; empty when the row is gone.
+QByteArray storedPicture(int nid_picture)
+{
+    if (!pDB)
+        return QByteArray();
+    const auto ds = pDB->QRY(QStringLiteral("select picture from pictures where nid_picture=?"),
+                             QString(), {nid_picture});
+    return ds->IsEmpty() ? QByteArray() : ds->Fields(0).SaveToBytes();
+}
+
+} // namespace
+
+// ---- pictures in memory ----
+
+QSize Pictures::pictureSize(const QByteArray &bytes, const QString &pictureType)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, formatOf(pictureType));
+    return reader.size();
+}
+
+QImage Pictures::decode(const QByteArray &bytes, const QString &pictureType, QSize scaledTo,
+                        QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, formatOf(pictureType));
+    if (scaledTo.isValid() && !scaledTo.isEmpty()) {
+        reader.setScaledSize(scaledTo);
+        // Smooth scaling after the reduced decode, at next to no cost.
+        reader.setQuality(100);
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        if (error)
+            *error = reader.errorString();
+        return QImage();
+    }
+    return image;
+}
+
+QByteArray Pictures::encodeForStorage(const QByteArray &fileBytes, const QImage &image,
+                                      const QString &pictureType)
+{
+    const QByteArray format = formatOf(pictureType);
+    // There is no GIF writer, and a JPEG written again would lose quality: both keep the file.
+    if (format == "jpeg" || format == "gif")
+        return fileBytes;
+    if (format.isEmpty())
+        throw std::runtime_error("Unknown picture type: " + pictureType.toStdString());
+    QString error;
+    const QImage picture = image.isNull() ? decode(fileBytes, pictureType, QSize(), &error) : image;
+    if (picture.isNull())
+        throw std::runtime_error("The picture cannot be read: " + error.toStdString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(picture)) {
+        throw std::runtime_error("The picture cannot be written as " + format.toStdString() + ": " +
+                                 writer.errorString().toStdString());
+    }
+    return bytes;
+}
+
+int Pictures::panelWidth(QSize picture, int panelHeight, int labelHeight)
+{
+    if (picture.isEmpty())
+        return 0;
+    if (picture.height() < panelHeight)
+        return picture.width();
+    const double width = double(picture.width()) * (panelHeight - labelHeight) / picture.height();
+    return qMax(0, roundHalfEven(width));
+}
+
+// ---- one picture ----
+
+PictureImage::PictureImage(const QByteArray &bytes, const QString &pictureType,
+                           const QString &fileName, QWidget *parent)
+    : QWidget(parent)
+    , m_bytes(bytes)
+    , m_pictureType(pictureType)
+    , m_fileName(fileName)
+{
+    setObjectName(QStringLiteral("spImg"));
+    setToolTip(fileName);
+    m_size = Pictures::pictureSize(bytes, pictureType);
+    if (m_size.isEmpty()) {
+        m_size = PlaceholderSize;
+        becomePlaceholder(QStringLiteral("not a picture of type \"%1\"").arg(pictureType));
+    }
+}
+
+void PictureImage::readFromRow(int nid_picture)
+{
+    m_row = nid_picture;
+}
+
+QByteArray PictureImage::bytes() const
+{
+    return m_bytes.isEmpty() && m_row ? storedPicture(m_row) : m_bytes;
+}
+
+void PictureImage::becomePlaceholder(const QString &why)
+{
+    m_placeholder = true;
+    m_shown = QPixmap();
+    m_bytes = QByteArray();
+    std::fprintf(stderr, "Tackly: the picture %s cannot be shown: %s\n", qPrintable(m_fileName),
+                 qPrintable(why));
+    update();
+}
+
+QImage PictureImage::fullImage() const
+{
+    return m_placeholder ? QImage() : Pictures::decode(bytes(), m_pictureType);
+}
+
+QSize PictureImage::shownSize() const
+{
+    // Pictures are shrunk to fit, never enlarged.
+    if (m_size.width() <= width() && m_size.height() <= height())
+        return m_size;
+    return m_size.scaled(size(), Qt::KeepAspectRatio);
+}
+
+bool PictureImage::prepare()
+{
+    if (m_placeholder)
+        return false;
+    const QSize target = shownSize();
+    if (target.isEmpty())
+        return true;
+    // A picture decoded a little larger (the inset of a selected one) is drawn scaled down; one
+    // far larger is decoded again, so that no picture holds much more than it shows.
+    const bool covers = m_shown.width() >= target.width() && m_shown.height() >= target.height();
+    if (covers && m_shown.width() <= target.width() * 3 / 2 + 1)
+        return true;
+    QString error;
+    QImage image =
+        Pictures::decode(bytes(), m_pictureType, target == m_size ? QSize() : target, &error);
+    if (image.isNull()) {
+        becomePlaceholder(error);
+        return false;
+    }
+    m_shown = QPixmap::fromImage(std::move(image));
+    if (m_row)
+        m_bytes = QByteArray();
+    return true;
+}
+
+void PictureImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_placeholder || !prepare()) {
+        p.fillRect(rect(), QColor(0xC0, 0xC0, 0xC0));
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        const QString name =
+            fontMetrics().elidedText(fileNameOf(m_fileName), Qt::ElideMiddle, qMax(0, width() - 4));
+        p.drawText(rect(), Qt::AlignCenter, name);
+        return;
+    }
+    const QRect target(QPoint(0, 0), shownSize());
+    if (target.size() != m_shown.size())
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(target, m_shown);
+}
+
+void PictureImage::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+    QWidget::mousePressEvent(event);
+}
+
+void PictureImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        emit clicked(event->modifiers());
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
+void PictureImage::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (menu)
+        menu->popup(event->globalPos());
+    else
+        QWidget::contextMenuEvent(event);
+}
+
+PicturePanel::PicturePanel(const QByteArray &bytes, const QString &pictureType,
+                           const QString &fileName, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("picturePanel"));
+    image = new PictureImage(bytes, pictureType, fileName, this);
+    label = new QLabel(fileNameOf(fileName), this);
+    label->setObjectName(QStringLiteral("lbFileName"));
+    label->setToolTip(fileName);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    for (QWidget *&strip : frame) {
+        strip = new QWidget(this);
+        strip->setObjectName(QStringLiteral("frame"));
+        strip->setAutoFillBackground(true);
+        QPalette palette = strip->palette();
+        palette.setColor(QPalette::Window, FrameColor);
+        strip->setPalette(palette);
+    }
+    arrange();
+}
+
+void PicturePanel::setSelected(bool selected)
+{
+    m_selected = selected;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, selected ? Qt::white : Qt::black);
+    label->setPalette(palette);
+    arrange();
+}
+
+void PicturePanel::setLabelHeight(int height)
+{
+    m_labelHeight = height;
+    arrange();
+}
+
+void PicturePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void PicturePanel::arrange()
+{
+    // The label at the very bottom, the frame's bottom strip above it; the side strips run
+    // beside the picture only.
+    const int t = m_selected ? 1 : 0;
+    const int w = width();
+    const int pictureBottom = height() - m_labelHeight;
+    label->setGeometry(0, pictureBottom, w, m_labelHeight);
+    frame[1]->setGeometry(0, 0, w, t);
+    frame[3]->setGeometry(0, pictureBottom - t, w, t);
+    const int side = qMax(0, pictureBottom - 2 * t);
+    frame[0]->setGeometry(0, t, t, side);
+    frame[2]->setGeometry(w - t, t, t, side);
+    QRect area(t, t, qMax(0, w - 2 * t), side);
+    if (m_selected)
+        area = area.adjusted(SelectedInset, SelectedInset, -SelectedInset, -SelectedInset);
+    image->setGeometry(area.isValid() ? area : QRect(area.topLeft(), QSize(0, 0)));
+    image->update();
+}
+
+// ---- the strip ----
 
 TfFunctional::TfFunctional(QWidget *parent)
     : QWidget(parent)
@@ -10,6 +356,7 @@ TfFunctional::TfFunctional(QWidget *parent)
     setObjectName(QStringLiteral("fFunctional"));
     pnScroller = new QWidget(this);
     pnScroller->setObjectName(QStringLiteral("pnScroller"));
+    pnScroller->setFixedHeight(DefaultStripHeight);
     auto *row = new QHBoxLayout(pnScroller);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -24,16 +371,20 @@ TfFunctional::TfFunctional(QWidget *parent)
     row->addWidget(pnImgLeft);
     row->addWidget(scroller, 1);
     row->addWidget(pnImgRight);
-    Image1 = new QLabel(pnImgLeft);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->hide();
-    Image2 = new QLabel(pnImgRight);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->hide();
+    Image1 = arrow("Image1", true, pnImgLeft);
+    Image2 = arrow("Image2", false, pnImgRight);
+    Image1->installEventFilter(this);
+    Image2->installEventFilter(this);
+    pnScroller->installEventFilter(this);
+    scroller->installEventFilter(this);
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(10);
+    connect(Timer1, &QTimer::timeout, this, &TfFunctional::Timer1Timer);
     Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(10);
+    connect(Timer2, &QTimer::timeout, this, &TfFunctional::Timer2Timer);
     pnScroller->hide();
 }
 
@@ -44,9 +395,14 @@ QList<QWidget *> TfFunctional::picturePanelWidgets() const
     return scroller->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+QList<PicturePanel *> TfFunctional::picturePanels() const
+{
+    return scroller->findChildren<PicturePanel *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 void TfFunctional::lendStrip(QWidget *notePanel)
 {
-    if (pnScroller->parentWidget() == notePanel)
+    if (!notePanel || pnScroller->parentWidget() == notePanel)
         return;
     if (auto *box = qobject_cast<QBoxLayout *>(notePanel->layout()))
         box->insertWidget(qMin(1, box->count()), pnScroller);
@@ -54,21 +410,247 @@ void TfFunctional::lendStrip(QWidget *notePanel)
         pnScroller->setParent(notePanel);
 }
 
-void TfFunctional::setFileNameLabelHeights(int) {}
-
-void TfFunctional::setVisibleImgScroll() {}
-
-void TfFunctional::scrollerResize() {}
-
-void TfFunctional::readPictures(QWidget *) {}
-
-int TfFunctional::storePicture(int, const QByteArray &, const QImage &, const QString &,
-                               const QString &)
+int TfFunctional::labelHeightSetting()
 {
-    return 0;
+    return fOptions && fOptions->ui->rgShowPictFileName->ItemIndex() == 0 ? ShownLabelHeight : 0;
+}
+
+void TfFunctional::setFileNameLabelHeights(int height)
+{
+    for (PicturePanel *panel : picturePanels())
+        panel->setLabelHeight(height);
+}
+
+int TfFunctional::contentWidth() const
+{
+    const QList<PicturePanel *> panels = picturePanels();
+    int width = 0;
+    for (PicturePanel *panel : panels)
+        width += panel->width();
+    return panels.isEmpty() ? 0 : width + Gap * (int(panels.size()) - 1);
+}
+
+void TfFunctional::layoutPanels()
+{
+    int left = 0;
+    for (PicturePanel *panel : picturePanels()) {
+        panel->move(currpos + left, 0);
+        left += panel->width() + Gap;
+    }
+    maxpos = contentWidth();
+}
+
+void TfFunctional::setVisibleImgScroll()
+{
+    const int content = contentWidth();
+    const int view = scroller->width();
+    if (content > view) {
+        const int clamped = qBound(view - content, currpos, 0);
+        if (clamped != currpos) {
+            currpos = clamped;
+            layoutPanels();
+        }
+        Image1->setVisible(currpos < 0);
+        Image2->setVisible(content + currpos > view);
+    } else {
+        if (currpos != 0) {
+            currpos = 0;
+            layoutPanels();
+        }
+        Image1->hide();
+        Image2->hide();
+    }
+    if (Image1->isHidden())
+        Timer1->stop();
+    if (Image2->isHidden())
+        Timer2->stop();
+}
+
+void TfFunctional::Timer1Timer()
+{
+    currpos += ScrollStep;
+    if (currpos >= 0) {
+        currpos = 0;
+        Timer1->stop();
+    }
+    layoutPanels();
+    setVisibleImgScroll();
+}
+
+void TfFunctional::Timer2Timer()
+{
+    const int lowest = qMin(0, scroller->width() - contentWidth());
+    currpos -= ScrollStep;
+    if (currpos <= lowest) {
+        currpos = lowest;
+        Timer2->stop();
+    }
+    layoutPanels();
+    setVisibleImgScroll();
+}
+
+void TfFunctional::scrollerResize()
+{
+    if (!appStarted) {
+        // Loading lays the pictures out at the stored height; only the arrows follow the width.
+        setVisibleImgScroll();
+        return;
+    }
+    const int panelHeight = scroller->height();
+    // Keep the view where it was: the pictures wholly left of it move the offset by as much as
+    // they grow.
+    int c = currpos;
+    int s = 0;
+    bool leftOfView = true;
+    for (PicturePanel *panel : picturePanels()) {
+        const int oldWidth = panel->width();
+        const int newWidth =
+            Pictures::panelWidth(panel->image->pictureSize(), panelHeight, panel->labelHeight());
+        leftOfView = leftOfView && c + oldWidth < 0;
+        if (leftOfView) {
+            s += newWidth - oldWidth;
+            c += oldWidth + Gap;
+        }
+        panel->resize(newWidth, panelHeight);
+    }
+    PictureHeight = scroller->height();
+    if (pDB) {
+        pDB->CMD(QStringLiteral("update objects set PictureHeight=? where nid_object=?"),
+                 {PictureHeight, idObj});
+    }
+    currpos -= s;
+    layoutPanels();
+    setVisibleImgScroll();
+}
+
+void TfFunctional::spImgClick(PicturePanel *panel, Qt::KeyboardModifiers modifiers)
+{
+    const int names = fOptions ? fOptions->ui->rgShowPictFileName->ItemIndex() : -1;
+    if (!(modifiers & Qt::ShiftModifier)) {
+        for (PicturePanel *other : picturePanels()) {
+            if (other == panel)
+                continue;
+            other->setSelected(false);
+            if (names == 1)
+                other->setLabelHeight(0);
+        }
+    }
+    if (panel->isSelected()) {
+        panel->setSelected(false);
+    } else {
+        panel->setSelected(true);
+        // The note deletes selected pictures only while its editor does not have the focus.
+        panel->setFocus(Qt::MouseFocusReason);
+    }
+    if (names == 0)
+        panel->setLabelHeight(ShownLabelHeight);
+    else if (names == 1)
+        panel->setLabelHeight(0);
+}
+
+void TfFunctional::N1Click(QAction *item)
+{
+    for (PicturePanel *panel : picturePanels()) {
+        const QMenu *menu = panel->image->menu;
+        if (!menu || menu->actions().value(0) != item)
+            continue;
+        const QImage picture = panel->image->fullImage();
+        if (!picture.isNull())
+            QGuiApplication::clipboard()->setImage(picture);
+        return;
+    }
+}
+
+PicturePanel *TfFunctional::appendPicture(const QByteArray &bytes, const QString &pictureType,
+                                          const QString &fileName, int tag, bool withMenu)
+{
+    const int panelHeight = pnScroller->height();
+    const int labelHeight = labelHeightSetting();
+    const int left = picturePanels().isEmpty() ? 0 : contentWidth() + Gap;
+    auto *panel = new PicturePanel(bytes, pictureType, fileName, scroller);
+    panel->Tag = tag;
+    panel->setLabelHeight(labelHeight);
+    const int width = Pictures::panelWidth(panel->image->pictureSize(), panelHeight, labelHeight);
+    panel->setGeometry(currpos + left, 0, width, panelHeight);
+    panel->arrange();
+    maxpos = left + width;
+    // Decoded when first painted, at the size it is shown; from then on a stored picture's
+    // bytes are read from its row again when needed.
+    if (tag)
+        panel->image->readFromRow(tag);
+    connect(panel->image, &PictureImage::clicked, this,
+            [this, panel](Qt::KeyboardModifiers modifiers) { spImgClick(panel, modifiers); });
+    if (withMenu && !panel->image->isPlaceholder()) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("pictureMenu"));
+        QAction *copy = menu->addAction(QStringLiteral("Копировать"));
+        copy->setObjectName(QStringLiteral("N1"));
+        connect(copy, &QAction::triggered, this, [this, copy] { N1Click(copy); });
+        panel->image->menu = menu;
+    }
+    panel->show();
+    return panel;
+}
+
+void TfFunctional::readPictures(QWidget *notePanel)
+{
+    // One picture's bytes in memory at a time, however many a note holds.
+    const auto ds =
+        pDB->QRY(QStringLiteral(
+                     "select nid_picture, pictureType, fileName from pictures where nid_object=?"),
+                 QString(), {idObj});
+    for (; !ds->Eof(); ds->Next()) {
+        const int key = ds->FieldByName(QStringLiteral("nid_picture")).AsInteger();
+        appendPicture(storedPicture(key), ds->FieldByName(QStringLiteral("pictureType")).AsString(),
+                      ds->FieldByName(QStringLiteral("fileName")).AsString(), key, true);
+    }
+    if (!picturePanels().isEmpty()) {
+        lendStrip(notePanel);
+        pnScroller->show();
+    }
+    setVisibleImgScroll();
+}
+
+bool TfFunctional::removePicturePanel(int nid_picture)
+{
+    for (PicturePanel *panel : picturePanels()) {
+        if (panel->Tag != nid_picture)
+            continue;
+        // Taken out of the strip at once; freed once the event that asked for it is done.
+        delete panel->image->menu;
+        panel->image->menu = nullptr;
+        panel->hide();
+        panel->setParent(nullptr);
+        panel->deleteLater();
+        currpos = 0;
+        layoutPanels();
+        setVisibleImgScroll();
+        return true;
+    }
+    return false;
 }
 
 QString TfFunctional::firstPictureName() const
 {
-    return QString();
+    const QList<PicturePanel *> panels = picturePanels();
+    return panels.isEmpty() ? QString() : panels.first()->label->text();
+}
+
+bool TfFunctional::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == Image1 || watched == Image2) {
+        QTimer *timer = watched == Image1 ? Timer1 : Timer2;
+        if (type == QEvent::Enter)
+            timer->start();
+        else if (type == QEvent::Leave)
+            timer->stop();
+    } else if (watched == pnScroller && type == QEvent::Resize) {
+        // The scroller follows the strip's height, whoever set it.
+        if (scroller->height() != pnScroller->height())
+            scroller->setFixedHeight(pnScroller->height());
+    } else if (watched == scroller && type == QEvent::Resize) {
+        scrollerResize();
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,10 +1,115 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
 #include <QWidget>
+#include <array>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QTimer;
+
+// Pictures pass between the strip and the database as bytes in memory. The picture type is the
+// extension the picture came with (".jpg", ".png", ".gif", ".bmp", ".tif", ".tiff").
+namespace Pictures {
+
+// The size of the stored picture, read from its header; invalid when it cannot be read.
+QSize pictureSize(const QByteArray &bytes, const QString &pictureType);
+// Decodes the picture; with a valid scaledTo, at that size (JPEG decodes at reduced scale).
+// A null image when the bytes do not decode; error then says why.
+QImage decode(const QByteArray &bytes, const QString &pictureType, QSize scaledTo = QSize(),
+              QString *error = nullptr);
+// The bytes a picture row stores: JPEG and GIF as the file came, PNG, bitmap and TIFF written
+// anew in their own format (from image, or decoded from fileBytes when image is null). Raises
+// std::runtime_error when the picture cannot be written.
+QByteArray encodeForStorage(const QByteArray &fileBytes, const QImage &image,
+                            const QString &pictureType);
+// The width of a picture panel: pictures lower than the panel keep their width, higher ones
+// are scaled to the panel's height less the file-name label, a half rounded to even.
+int panelWidth(QSize picture, int panelHeight, int labelHeight);
+
+} // namespace Pictures
+
+// A picture of the strip, drawn proportionally into its area. It is decoded when first painted
+// and held only at the size it is shown. A picture that does not decode shows a grey placeholder
+// with its file name.
+class PictureImage : public QWidget
+{
+    Q_OBJECT
+public:
+    PictureImage(const QByteArray &bytes, const QString &pictureType, const QString &fileName,
+                 QWidget *parent = nullptr);
+
+    bool isPlaceholder() const { return m_placeholder; }
+    // The picture's own size (a placeholder counts as 100 x 100).
+    QSize pictureSize() const { return m_size; }
+    // The picture at its full size; null for a placeholder.
+    QImage fullImage() const;
+    // Decodes the picture for the size it is drawn at now; false when it does not decode.
+    bool prepare();
+    // Size of the picture as drawn in the current area.
+    QSize shownSize() const;
+    // The picture is stored in row nid_picture: once it is shown, its bytes are read from there
+    // again when they are needed (a new size, a copy) instead of being kept in memory.
+    void readFromRow(int nid_picture);
+    QMenu *menu = nullptr; // the copy menu of a loaded picture; none for a dropped one
+
+signals:
+    void clicked(Qt::KeyboardModifiers modifiers);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QByteArray bytes() const;
+    void becomePlaceholder(const QString &why);
+
+    QByteArray m_bytes;
+    int m_row = 0;
+    QString m_pictureType;
+    QString m_fileName;
+    QSize m_size;
+    QPixmap m_shown;
+    bool m_placeholder = false;
+    bool m_pressed = false;
+};
+
+// One picture of the strip: the picture, its file-name label at the bottom and a 1-pixel navy
+// frame that shows while the picture is selected (then the picture is inset by 3 pixels).
+class PicturePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    PicturePanel(const QByteArray &bytes, const QString &pictureType, const QString &fileName,
+                 QWidget *parent);
+
+    int Tag = 0; // nid_picture of the picture's row
+    PictureImage *image = nullptr;
+    QLabel *label = nullptr;
+    std::array<QWidget *, 4> frame{}; // left, top, right, bottom
+
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    int labelHeight() const { return m_labelHeight; }
+    void setLabelHeight(int height);
+    // Places the picture, the label and the frame in the panel's current size.
+    void arrange();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool m_selected = false;
+    int m_labelHeight = 0;
+};
 
 // The never-shown holder of a note's picture strip. The strip (pnScroller with everything in it)
 // moves into the note window with the note's first picture; the timers stay here.
@@ -24,27 +129,56 @@ public:
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
 
-    int currpos = 0;
-    int maxpos = 0;
+    int currpos = 0; // offset of the panels: 0 unscrolled, negative while scrolled left
+    int maxpos = 0;  // width of the laid-out panels with their gaps (0 without panels)
     int PictureHeight = 0;
     int idObj = 0;
 
+    static constexpr int Gap = 5;        // between two picture panels
+    static constexpr int ScrollStep = 3; // pixels per arrow timer tick
+
     // The picture panels of the strip, left to right.
     QList<QWidget *> picturePanelWidgets() const;
+    QList<PicturePanel *> picturePanels() const;
     // Puts the strip into a note's content area, right under its shortcut list (the first
     // widget of the area's box layout).
     void lendStrip(QWidget *notePanel);
     // Heights of the pictures' file-name labels: 13 shown, 0 hidden.
     void setFileNameLabelHeights(int height);
+    // Shows each arrow while there is something to scroll to on its side, and keeps the offset
+    // within the pictures.
     void setVisibleImgScroll();
+    // The strip's size changed: rescales the pictures to its height, stores the height and lays
+    // the pictures out again (after start-up; before it, only the arrows follow).
     void scrollerResize();
+    // One arrow step: Timer1 scrolls towards the first picture, Timer2 towards the last.
+    void Timer1Timer();
+    void Timer2Timer();
+    // Click on a picture: selects it alone, or with Shift adds it to the selection or removes it.
+    void spImgClick(PicturePanel *panel, Qt::KeyboardModifiers modifiers);
+    // The copy item of a loaded picture's menu: the picture goes to the clipboard.
+    void N1Click(QAction *item);
 
     // Loads the note's stored pictures into the strip; the strip goes into notePanel when the
     // note has any.
     void readPictures(QWidget *notePanel);
-    // Stores a dropped picture as a row of the note; returns its key.
-    int storePicture(int noteId, const QByteArray &fileBytes, const QImage &image,
-                     const QString &pictureType, const QString &fileName);
+    // Appends a picture panel at the right end, as high as the strip, and returns it. tag is the
+    // picture's nid_picture, 0 while it is not stored yet (the panel then keeps the bytes);
+    // withMenu gives it the copy menu.
+    PicturePanel *appendPicture(const QByteArray &bytes, const QString &pictureType,
+                                const QString &fileName, int tag, bool withMenu);
+    // Removes the panel of picture nid_picture and lays the rest out from the start; false when
+    // the strip has no such panel.
+    bool removePicturePanel(int nid_picture);
     // File name (without folder) of the first picture in the strip, or "".
     QString firstPictureName() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int contentWidth() const;
+    // Places every panel from currpos on, leaving Gap pixels between two.
+    void layoutPanels();
+    static int labelHeightSetting();
 };
