@@ -75,6 +75,12 @@ QString cutHead(const QString &line)
     return line.left(length);
 }
 
+bool isMouseEvent(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseMove
+           || type == QEvent::MouseButtonRelease;
+}
+
 QAction *menuItemOf(int tag)
 {
     if (!Main || !Main->TrayPopupMenu)
@@ -689,7 +695,7 @@ bool TfSObject::eventFilter(QObject *watched, QEvent *event)
             thisMouse = true;
         else if (type == QEvent::Leave)
             thisMouse = false;
-    } else if (watched == lbCaption) {
+    } else if (watched == lbCaption && isMouseEvent(type)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (type == QEvent::MouseButtonPress) {
             mDown = true;
@@ -704,7 +710,7 @@ bool TfSObject::eventFilter(QObject *watched, QEvent *event)
                 saveParams();
             mDown = false;
         }
-    } else if (watched == Image1) {
+    } else if (watched == Image1 && isMouseEvent(type)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (type == QEvent::MouseButtonPress) {
             mDown = true;
