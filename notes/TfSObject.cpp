@@ -555,17 +555,8 @@ void TfSObject::setPnlColors(TfSObject *fsObject)
         w->setPalette(p);
         w->setAutoFillBackground(true);
     };
-    paint(fsObject->pnlLeft);
-    paint(fsObject->pnlRight);
-    if (fsObject->Panel1) {
-        for (QWidget *w : {fsObject->Panel1, fsObject->Panel3, fsObject->Panel4, fsObject->Panel5,
-                           fsObject->pnBTNs, fsObject->pnlBottom,
-                           static_cast<QWidget *>(fsObject->lvIcons)})
-            paint(w);
-    }
-    paint(fsObject->Panel2);
-    paint(fsObject->sPanel3);
-    paint(fsObject->sPanel4);
+    // The window's panels take the colour from the window itself; what keeps a palette of its
+    // own (the editor, the strip while it still sits on its holder form) is painted directly.
     if (fsObject->sObject) {
         TfFunctional *form = fsObject->sObject->form;
         for (QWidget *w : {form->pnScroller, form->scroller, form->pnImgLeft, form->pnImgRight})
