@@ -108,17 +108,6 @@ class TestContent : public QObject
         return nullptr;
     }
 
-    static void clearNotes()
-    {
-        for (TfSObject *note : std::as_const(listSObjects)) {
-            note->FormClose();
-            note->delFromMenu(note->Tag);
-            delete note;
-        }
-        listSObjects.clear();
-        fSObject = lastSObject = nullptr;
-    }
-
     static Ints panelWidths(TfFunctional *form)
     {
         Ints result;
@@ -170,28 +159,21 @@ class TestContent : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("English.lng"),
-                                    QStringLiteral("English"), QStringLiteral("3005=empty note"));
-        TestDb::makeDatabase(m_dir.path(), QString(), true);
-        ShellFixture::createFormsIn(m_dir.path());
-        Main->getCaptions();
-        Main->getParams();
-        Main->setReColors();
+        ShellFixture::startIn(m_dir.path(), m_config.path(), QStringLiteral("3005=empty note"));
         objectsLoaded = true;
         appStarted = true;
     }
 
     void init()
     {
-        clearNotes();
+        ShellFixture::clearNotes();
         pDB->CMD(QStringLiteral("delete from objects"));
         pDB->CMD(QStringLiteral("delete from pictures"));
         showNames(false);
         appStarted = true;
     }
 
-    void cleanupTestCase() { clearNotes(); }
+    void cleanupTestCase() { ShellFixture::clearNotes(); }
 
     // ---- text ----
 

@@ -39,14 +39,7 @@ class TestNewNoteErrors : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("English.lng"), QStringLiteral("English"),
-                                    QStringLiteral("2201=The database is damaged"));
-        TestDb::makeDatabase(m_dir.path(), QString(), true);
-        ShellFixture::createFormsIn(m_dir.path());
-        Main->getCaptions();
-        Main->getParams();
-        Main->setReColors();
+        ShellFixture::startIn(m_dir.path(), m_config.path(), QStringLiteral("2201=The database is damaged"));
     }
 
     // Any error but a damaged file is shown, and the program goes on.

@@ -46,18 +46,6 @@ class TestNoteWindow : public QObject
         return ds->Fields(0).AsVariant();
     }
 
-    // Frees every note window without saving, and empties the tray menu's note entries.
-    static void clearNotes()
-    {
-        for (TfSObject *note : std::as_const(listSObjects)) {
-            note->FormClose();
-            note->delFromMenu(note->Tag);
-            delete note;
-        }
-        listSObjects.clear();
-        fSObject = lastSObject = nullptr;
-    }
-
     static int insertNote(const QString &values = QStringLiteral(
                               "'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"))
     {
@@ -102,21 +90,14 @@ class TestNoteWindow : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("English.lng"), QStringLiteral("English"),
-                                    QStringLiteral("3005=empty note"));
-        TestDb::makeDatabase(m_dir.path(), QString(), true);
-        ShellFixture::createFormsIn(m_dir.path());
-        Main->getCaptions();
-        Main->getParams();
-        Main->setReColors();
+        ShellFixture::startIn(m_dir.path(), m_config.path(), QStringLiteral("3005=empty note"));
         objectsLoaded = true;
         appStarted = true;
     }
 
     void init()
     {
-        clearNotes();
+        ShellFixture::clearNotes();
         pDB->CMD(QStringLiteral("delete from objects"));
         pDB->CMD(QStringLiteral("delete from pictures"));
         Main->getParams();

@@ -4,6 +4,8 @@
 #include "Forms.h"
 #include "ProgramValues.h"
 #include "TMain.h"
+#include "TestDb.h"
+#include "TfSObject.h"
 #include "TpDB.h"
 
 #include <QDir>
@@ -28,6 +30,28 @@ void createFormsIn(const QString &folder)
     if (!pDB)
         pDB = new TpDB;
     createForms(std::make_unique<FakeHotKeys>());
+}
+
+void startIn(const QString &folder, const QString &configDir, const QString &terms)
+{
+    qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
+    writeLanguage(folder, QStringLiteral("English.lng"), QStringLiteral("English"), terms);
+    TestDb::makeDatabase(folder, QString(), true);
+    createFormsIn(folder);
+    Main->getCaptions();
+    Main->getParams();
+    Main->setReColors();
+}
+
+void clearNotes()
+{
+    for (TfSObject *note : std::as_const(listSObjects)) {
+        note->FormClose();
+        note->delFromMenu(note->Tag);
+        delete note;
+    }
+    listSObjects.clear();
+    fSObject = lastSObject = nullptr;
 }
 
 void resetParams(const QString &insertSql)

@@ -14,6 +14,14 @@ void writeLanguage(const QString &folder, const QString &fileName, const QString
 // Sets exePath to folder (with a trailing "/") and creates the forms there, with fake hot keys.
 void createFormsIn(const QString &folder);
 
+// The usual program folder for tests of notes: autostart entries kept in configDir, one English
+// language file holding terms, the delivered database, the forms with their texts, the stored
+// settings and the palette.
+void startIn(const QString &folder, const QString &configDir, const QString &terms);
+
+// Frees every note window without saving and takes its tray entry away.
+void clearNotes();
+
 // Replaces all settings rows with the given SQL (insert statements) and reloads them.
 void resetParams(const QString &insertSql);
 
