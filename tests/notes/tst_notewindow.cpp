@@ -91,20 +91,14 @@ private slots:
     void initTestCase()
     {
         ShellFixture::startIn(m_dir.path(), m_config.path(), QStringLiteral("3005=empty note"));
-        objectsLoaded = true;
-        appStarted = true;
     }
 
     void init()
     {
-        ShellFixture::clearNotes();
-        pDB->CMD(QStringLiteral("delete from objects"));
-        pDB->CMD(QStringLiteral("delete from pictures"));
+        ShellFixture::resetNotes();
         Main->getParams();
         noSaveParams = false;
         previewCreation = false;
-        appStarted = true;
-        objectsLoaded = true;
     }
 
     // ---- attributes ----

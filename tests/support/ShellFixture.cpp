@@ -54,6 +54,15 @@ void clearNotes()
     fSObject = lastSObject = nullptr;
 }
 
+void resetNotes()
+{
+    clearNotes();
+    pDB->CMD(QStringLiteral("delete from objects"));
+    pDB->CMD(QStringLiteral("delete from pictures"));
+    objectsLoaded = true;
+    appStarted = true;
+}
+
 void resetParams(const QString &insertSql)
 {
     pDB->CMD(QStringLiteral("delete from params"));

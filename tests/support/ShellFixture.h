@@ -22,6 +22,9 @@ void startIn(const QString &folder, const QString &configDir, const QString &ter
 // Frees every note window without saving and takes its tray entry away.
 void clearNotes();
 
+// No note windows and no note rows; start-up counts as finished.
+void resetNotes();
+
 // Replaces all settings rows with the given SQL (insert statements) and reloads them.
 void resetParams(const QString &insertSql);
 
