@@ -51,8 +51,10 @@ private slots:
         QVERIFY(program.waitForExit());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+        // The server drops the grabs once it has seen the connection close, which may come a
+        // moment after the process has ended.
         for (xcb_keysym_t key : {'n', 'a', 'z'})
-            QVERIFY(canGrab(key));
+            QTRY_VERIFY_WITH_TIMEOUT(canGrab(key), 5000);
         // The lock is free: the next start becomes the running instance.
         Program again(folder);
         QVERIFY(again.startAndWait());
