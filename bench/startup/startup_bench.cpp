@@ -2,7 +2,8 @@
 // text each, every fifth with one JPEG picture of about 100 KB), starts the program on the current
 // X display and reports the time from start to the last note window mapped, and the resident
 // memory once all notes are shown. Run it on a display of its own, e.g.:
-//   scripts/on-xvfb.sh build/bench/startup/bench_startup [runs]
+//   scripts/on-xvfb.sh build/bench/startup/bench_startup [runs] [--keep]
+// With --keep the program folders are left in place (their paths are printed), for profiling.
 #include "DbBuilder.h"
 
 #include <QBuffer>
@@ -171,7 +172,13 @@ Run runOnce(const QString &folder, int windows)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const QStringList args = app.arguments().mid(1);
+    const bool keep = args.contains(QStringLiteral("--keep"));
+    int runs = 5;
+    for (const QString &arg : args) {
+        if (arg.toInt() > 0)
+            runs = arg.toInt();
+    }
     const QByteArray jpeg = jpegOfAbout100KB();
     std::printf("notes  runs  start-to-last-window ms (min / median)  resident MB (median)   [JPEG %lld KB]\n",
                 static_cast<long long>(jpeg.size() / 1024));
@@ -179,6 +186,10 @@ int main(int argc, char **argv)
         QTemporaryDir dir;
         if (!buildFolder(dir.path(), notes, jpeg))
             return 1;
+        if (keep) {
+            dir.setAutoRemove(false);
+            std::printf("folder with %d notes: %s\n", notes, qPrintable(dir.path()));
+        }
         QList<double> times;
         QList<long> rss;
         for (int i = 0; i < runs; ++i) {
