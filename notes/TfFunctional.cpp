@@ -1,6 +1,7 @@
 #include "TfFunctional.h"
 
 #include "Forms.h"
+#include "Glyphs.h"
 #include "ProgramValues.h"
 #include "Rounding.h"
 #include "TfOptions.h"
@@ -55,31 +56,13 @@ QString fileNameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QPixmap arrowPicture(bool pointsLeft)
-{
-    QPixmap picture(16, 16);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0xC0, 0x60, 0x00));
-    p.setBrush(QColor(0xFF, 0x8C, 0x00));
-    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    const QPolygonF triangle = pointsLeft
-                                   ? QPolygonF({QPointF(10, 4), QPointF(10, 12), QPointF(5, 8)})
-                                   : QPolygonF({QPointF(6, 4), QPointF(6, 12), QPointF(11, 8)});
-    p.drawPolygon(triangle);
-    return picture;
-}
-
 QLabel *arrow(const char *name, bool pointsLeft, QWidget *panel)
 {
     auto *box = new QVBoxLayout(panel);
     box->setContentsMargins(0, 0, 0, 0);
     auto *label = new QLabel(panel);
     label->setObjectName(QLatin1String(name));
-    label->setPixmap(arrowPicture(pointsLeft));
+    label->setPixmap(Glyphs::stripArrow(pointsLeft));
     label->setAlignment(Qt::AlignCenter);
     box->addWidget(label);
     label->hide();

@@ -131,7 +131,9 @@ void TfSObject::buildControls()
     bar->setSpacing(0);
     lbCaption = new QLabel(Panel1);
     lbCaption->setObjectName(QStringLiteral("lbCaption"));
-    lbCaption->setStyleSheet(QStringLiteral("color: blue;"));
+    QPalette captionColours = lbCaption->palette();
+    captionColours.setColor(QPalette::WindowText, Qt::blue);
+    lbCaption->setPalette(captionColours);
     lbCaption->installEventFilter(this);
     bar->addWidget(lbCaption, 1);
     pnBTNs = panel("pnBTNs", Panel1);
@@ -309,7 +311,7 @@ bool TfSObject::saveParams()
         return true;
     const QDateTime now = QDateTime::currentDateTime();
     const QString headText = cutHead(head);
-    const QString where = QStringLiteral(" where nid_object=%1").arg(id);
+    const QString where = QStringLiteral(" where nid_object=?");
     if (state != 0) {
         const QScreen *screen = QGuiApplication::primaryScreen();
         const int desktopHeight = screen ? screen->virtualGeometry().height() : -1;
@@ -318,7 +320,7 @@ bool TfSObject::saveParams()
                                            "arch=?, dtChange=?, head=?, ty=?, PictureType=?")
                                 + where,
                             {width(), height(), x(), lbTag, topmost, state, arch, now, headText,
-                             typeObject, pictureType});
+                             typeObject, pictureType, id});
         }
         // A strip height never stored stands for the usual 150 pixels, never 0.
         const int stripHeight = sObject->form->PictureHeight > 0 ? sObject->form->PictureHeight : 150;
@@ -327,12 +329,12 @@ bool TfSObject::saveParams()
                                        "PictureHeight=?")
                             + where,
                         {width(), height(), x(), y(), lbTag, topmost, state, arch, now, headText,
-                         typeObject, pictureType, stripHeight});
+                         typeObject, pictureType, stripHeight, id});
     }
     return pDB->CMD(QStringLiteral("update objects set st=?, arch=?, dtChange=?, cl=?, tm=?, head=?, ty=?, "
                             "PictureType=?")
                  + where,
-             {state, arch, now, lbTag, topmost, headText, typeObject, pictureType});
+             {state, arch, now, lbTag, topmost, headText, typeObject, pictureType, id});
 }
 
 void TfSObject::saveContent()
@@ -376,7 +378,7 @@ void TfSObject::saveAtExit()
 void TfSObject::readShortCuts()
 {
     shortCuts.clear();
-    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=%1").arg(id));
+    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
     const QString stored = ds->FieldByName(QStringLiteral("ShortCuts")).AsString();
     if (stored.isEmpty())
         return;
@@ -399,7 +401,7 @@ void TfSObject::saveShortCuts()
 {
     if (simpleMode)
         return;
-    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=%1").arg(id));
+    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
     if (ds->IsEmpty())
         return;
     QString text;

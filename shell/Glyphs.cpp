@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace Glyphs {
 
@@ -20,6 +21,18 @@ QPixmap blank(int w = ButtonSize, int h = ButtonSize)
 QPen inkPen(qreal width = 1.6)
 {
     return QPen(Ink, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A picture every note window shows is painted once and then shared.
+template<typename Paint>
+QPixmap cached(const QString &key, Paint paint)
+{
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = paint();
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 } // namespace
@@ -107,26 +120,49 @@ QPixmap express(bool panelOpen)
 
 QPixmap archive()
 {
-    QPixmap pixmap = blank();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(inkPen(1.3));
-    p.setBrush(QColor(0xE8, 0xD8, 0xA8));
-    p.drawRect(QRectF(3.5, 7.5, 11, 7));
-    p.drawRect(QRectF(2.5, 4.5, 13, 3));
-    p.drawLine(QPointF(7, 10.5), QPointF(11, 10.5));
-    return pixmap;
+    return cached(QStringLiteral("tackly-archive"), [] {
+        QPixmap pixmap = blank();
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(inkPen(1.3));
+        p.setBrush(QColor(0xE8, 0xD8, 0xA8));
+        p.drawRect(QRectF(3.5, 7.5, 11, 7));
+        p.drawRect(QRectF(2.5, 4.5, 13, 3));
+        p.drawLine(QPointF(7, 10.5), QPointF(11, 10.5));
+        return pixmap;
+    });
 }
 
 QPixmap close()
 {
-    QPixmap pixmap = blank();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(inkPen(1.8));
-    p.drawLine(QPointF(5, 5), QPointF(13, 13));
-    p.drawLine(QPointF(13, 5), QPointF(5, 13));
-    return pixmap;
+    return cached(QStringLiteral("tackly-close"), [] {
+        QPixmap pixmap = blank();
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(inkPen(1.8));
+        p.drawLine(QPointF(5, 5), QPointF(13, 13));
+        p.drawLine(QPointF(13, 5), QPointF(5, 13));
+        return pixmap;
+    });
+}
+
+QPixmap stripArrow(bool pointsLeft)
+{
+    return cached(pointsLeft ? QStringLiteral("tackly-arrow-left") : QStringLiteral("tackly-arrow-right"), [=] {
+        QPixmap picture = blank(16, 16);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0xC0, 0x60, 0x00));
+        p.setBrush(QColor(0xFF, 0x8C, 0x00));
+        p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        const QPolygonF triangle = pointsLeft
+                                       ? QPolygonF({QPointF(10, 4), QPointF(10, 12), QPointF(5, 8)})
+                                       : QPolygonF({QPointF(6, 4), QPointF(6, 12), QPointF(11, 8)});
+        p.drawPolygon(triangle);
+        return picture;
+    });
 }
 
 QPixmap splitter()

@@ -16,6 +16,7 @@ QPixmap express(bool panelOpen);
 QPixmap archive();
 QPixmap close();
 QPixmap splitter(); // 169x26 grip of the picture strip's drag bar
+QPixmap stripArrow(bool pointsLeft); // 16x16 scroll arrows of the picture strip
 QIcon appIcon();
 
 } // namespace Glyphs

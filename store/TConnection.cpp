@@ -76,6 +76,32 @@ sqlite3 *TConnection::handle()
     return db().getHandle();
 }
 
+std::shared_ptr<SQLite::Statement> TConnection::prepare(const QString &sql)
+{
+    SQLite::Database &database = db();
+    std::shared_ptr<SQLite::Statement> kept = m_statements.value(sql);
+    // One reference is the table's, one is ours: any further one is a caller still using it.
+    if (kept && kept.use_count() > 2)
+        return std::make_shared<SQLite::Statement>(database, sql.toStdString());
+    if (!kept) {
+        kept = std::make_shared<SQLite::Statement>(database, sql.toStdString());
+        if (m_statements.size() >= MaxKeptStatements) {
+            for (auto it = m_statements.begin(); it != m_statements.end();)
+                it = it.value().use_count() == 1 ? m_statements.erase(it) : std::next(it);
+        }
+        m_statements.insert(sql, kept);
+    }
+    // The handle shares the kept statement and puts it back in its first state when released.
+    return std::shared_ptr<SQLite::Statement>(kept.get(), [kept](SQLite::Statement *statement) {
+        statement->tryReset();
+        try {
+            statement->clearBindings();
+        } catch (const SQLite::Exception &) {
+            // Clearing only fails on a finalized statement; the next use prepares anew.
+        }
+    });
+}
+
 void bindValues(SQLite::Statement &statement, const TVals &vals)
 {
     const int expected = statement.getBindParameterCount();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -32,9 +33,19 @@ public:
     SQLite::Database &db();
     sqlite3 *handle();
 
+    // The prepared statement for sql, kept for the next use of the same text (notes run the
+    // same few statements over and over). When the returned handle goes, the statement is
+    // reset and its values cleared, so it never holds a read open. A statement still in use is
+    // never handed out twice: the second caller gets one of its own.
+    std::shared_ptr<SQLite::Statement> prepare(const QString &sql);
+
 private:
+    static constexpr int MaxKeptStatements = 64;
+
     QString m_path;
     std::unique_ptr<SQLite::Database> m_db;
+    // Declared after the database so that the statements are finalized before it closes.
+    QHash<QString, std::shared_ptr<SQLite::Statement>> m_statements;
 };
 
 // Translates an engine error into EDatabaseError, or EDamagedDatabase for a damaged file.

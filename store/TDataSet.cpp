@@ -150,7 +150,8 @@ void TDataSet::Open()
     if (!m_connection)
         throw EDatabaseError(QStringLiteral("The data set has no connection."));
     try {
-        SQLite::Statement query(m_connection->db(), CommandText.toStdString());
+        const auto prepared = m_connection->prepare(CommandText);
+        SQLite::Statement &query = *prepared;
         bindValues(query, Parameters);
         const int count = query.getColumnCount();
         QStringList columns;

@@ -53,9 +53,9 @@ bool TpDB::CMD(const QString &sql, const TVals &vals)
     if (sql.isEmpty() || !runsStatements())
         return false;
     try {
-        SQLite::Statement command(Connection->db(), sql.toStdString());
-        bindValues(command, vals);
-        command.exec();
+        const auto command = Connection->prepare(sql);
+        bindValues(*command, vals);
+        command->exec();
         m_lastError.clear();
         m_lastErrorCode = 0;
         return true;

@@ -265,6 +265,9 @@ private slots:
         QCOMPARE(column(id, "cl").toInt(), 1);
         QCOMPARE(note->Panel2->palette().color(QPalette::Window), toQColor(colors[1]));
         QCOMPARE(note->sObject->funcobj->palette().color(QPalette::Base), toQColor(colors[1]));
+        // The caption keeps its blue text on every colour.
+        QCOMPARE(note->lbCaption->palette().color(QPalette::Window), toQColor(colors[1]));
+        QCOMPARE(note->lbCaption->palette().color(QPalette::WindowText), QColor(Qt::blue));
         QCOMPARE(note->bColor->icon().cacheKey(), Main->bColor[2]->icon().cacheKey());
         QAction *item = Main->TrayPopupMenu->actions().value(0);
         QCOMPARE(item->data().toInt(), note->Tag);

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 class TestTpDB : public QObject
 {
@@ -192,6 +193,34 @@ private slots:
         QVERIFY(pDB->CMD(QStringLiteral("insert into params (cName) values ('c')")));
         QVERIFY(pDB->lastError().isEmpty());
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params")), 2);
+    }
+
+    // Statements are kept for reuse: each use must start from fresh values and leave nothing
+    // open that would keep another program (the language library) from writing.
+    void reusedStatementsStartFreshAndHoldNoLock()
+    {
+        const QString insert = QStringLiteral("insert into params (NID, cName, cValue) values (?, ?, ?)");
+        QVERIFY(pDB->CMD(insert, {1, "a", "1"}));
+        QVERIFY(pDB->CMD(insert, {2, "b", "2"}));
+        QVERIFY(!pDB->CMD(insert, {1, "c", "3"})); // the key is taken
+        const QString byName = QStringLiteral("select cValue from params where cName=?");
+        QCOMPARE(pDB->Str(byName, {"a"}), QStringLiteral("1"));
+        QCOMPARE(pDB->Str(byName, {"b"}), QStringLiteral("2"));
+        QCOMPARE(pDB->Str(byName, {"zz"}), QStringLiteral("n/a"));
+        const auto all = pDB->QRY(QStringLiteral("select * from params order by cName"));
+        QCOMPARE(all->RecordCount(), 2);
+        // A statement text seen once among many others still runs right.
+        for (int i = 0; i < 100; ++i)
+            QCOMPARE(pDB->Int(QStringLiteral("select %1").arg(i)), i);
+        QCOMPARE(pDB->Str(byName, {"b"}), QStringLiteral("2"));
+
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(qPrintable(m_path), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "begin exclusive; update params set cValue='9'; commit;", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+        QCOMPARE(pDB->Str(byName, {"a"}), QStringLiteral("9"));
     }
 
     void queryErrorsRaise()
