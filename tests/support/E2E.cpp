@@ -84,9 +84,13 @@ Program::Program(const QString &folder)
 
 Program::~Program()
 {
+    // Ended in order, so that the program removes its socket; killed only when it hangs.
     if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
     }
 }
 
