@@ -53,11 +53,21 @@ void centreOnScreen(QWidget *window)
     }
 }
 
-// A stored attribute, or fallback when the row holds null.
+// A stored attribute, or fallback when the row holds null or something that is no number
+// (a file edited by hand): one bad value must not keep the other notes from opening.
 int attribute(TDataSet &ds, const char *column, int fallback)
 {
     TField field = ds.FieldByName(QLatin1String(column));
-    return field.IsNull() ? fallback : field.AsInteger();
+    if (field.IsNull())
+        return fallback;
+    try {
+        return field.AsInteger();
+    } catch (const EDatabaseError &e) {
+        std::fprintf(stderr, "Tackly: note %d: %s Using %d.\n",
+                     ds.FieldByName(QStringLiteral("nid_object")).AsInteger(), qPrintable(e.message()),
+                     fallback);
+        return fallback;
+    }
 }
 
 void writeWelcomeAutostart()

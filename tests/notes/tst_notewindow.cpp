@@ -475,6 +475,22 @@ private slots:
         QCOMPARE(Main->TrayPopupMenu->actions().value(0)->data().toInt(), third->Tag);
     }
 
+    // A file edited by hand: values that are no numbers take the defaults, the note still opens.
+    void loadingRowWithTextInNumberColumns()
+    {
+        objectsLoaded = false;
+        const int id = insertNote(QStringLiteral("'n', 1, 'wide', 250, '1e999', 70, 'red', 'up', -1, 1, 0, 'tall'"));
+        Main->loadObjects();
+        objectsLoaded = true;
+        QCOMPARE(listSObjects.size(), 1);
+        TfSObject *note = listSObjects.at(0);
+        QCOMPARE(note->id, id);
+        QCOMPARE(note->lbTag, 1);
+        QCOMPARE(note->state, -1);
+        QCOMPARE(note->height(), 250);
+        QCOMPARE(note->sObject->form->PictureHeight, 150);
+    }
+
     void loadingEmptyAndArchivedTables_data()
     {
         QTest::addColumn<QString>("rows");
