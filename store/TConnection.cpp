@@ -26,10 +26,10 @@ QDateTime storedToDateTime(const QString &text)
     return dt;
 }
 
-void raiseDatabaseError(const SQLite::Exception &e)
+void raiseDatabaseError(const SQLite::Exception &e, const QString &context)
 {
     const int code = e.getErrorCode();
-    const QString message = QString::fromUtf8(e.what());
+    const QString message = context + QString::fromUtf8(e.what());
     if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
         throw EDamagedDatabase(message, code);
     throw EDatabaseError(message, code);
@@ -61,7 +61,8 @@ void TConnection::open()
         db->exec("select count(*) from sqlite_master");
         m_db = std::move(db);
     } catch (const SQLite::Exception &e) {
-        raiseDatabaseError(e);
+        // Say which file: the message may reach the user in a box at start-up.
+        raiseDatabaseError(e, QStringLiteral("The database file \"%1\" cannot be opened: ").arg(m_path));
     }
 }
 

@@ -48,8 +48,9 @@ private:
     QHash<QString, std::shared_ptr<SQLite::Statement>> m_statements;
 };
 
-// Translates an engine error into EDatabaseError, or EDamagedDatabase for a damaged file.
-[[noreturn]] void raiseDatabaseError(const SQLite::Exception &e);
+// Translates an engine error into EDatabaseError, or EDamagedDatabase for a damaged file; a
+// context given goes before the engine's message.
+[[noreturn]] void raiseDatabaseError(const SQLite::Exception &e, const QString &context = QString());
 
 // Binds vals to the statement's placeholders by position; the counts must agree.
 void bindValues(SQLite::Statement &statement, const TVals &vals);

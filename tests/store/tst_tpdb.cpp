@@ -36,7 +36,7 @@ private slots:
         QTest::newRow("msaccess") << "msaccess" << "db" << "" << "connected" << "";
         QTest::newRow("empty engine") << "" << "db" << "" << "abort" << "";
         QTest::newRow("missing file") << "msaccess" << "missing" << "" << "error" << "does not exist";
-        QTest::newRow("not a database") << "msaccess" << "garbage" << "" << "damaged" << "";
+        QTest::newRow("not a database") << "msaccess" << "garbage" << "" << "damaged" << "tackly.mdb";
         QTest::newRow("password") << "msaccess" << "db" << "secret" << "error" << "password";
         QTest::newRow("mssql") << "mssql" << "db" << "" << "error" << "not available";
         QTest::newRow("other engine") << "firebird" << "db" << "" << "none" << "";
