@@ -86,10 +86,8 @@ std::shared_ptr<SQLite::Statement> TConnection::prepare(const QString &sql)
         return std::make_shared<SQLite::Statement>(database, sql.toStdString());
     if (!kept) {
         kept = std::make_shared<SQLite::Statement>(database, sql.toStdString());
-        if (m_statements.size() >= MaxKeptStatements) {
-            for (auto it = m_statements.begin(); it != m_statements.end();)
-                it = it.value().use_count() == 1 ? m_statements.erase(it) : std::next(it);
-        }
+        if (m_statements.size() >= MaxKeptStatements)
+            forgetStatements();
         m_statements.insert(sql, kept);
     }
     // The handle shares the kept statement and puts it back in its first state when released.
@@ -101,6 +99,12 @@ std::shared_ptr<SQLite::Statement> TConnection::prepare(const QString &sql)
             // Clearing only fails on a finalized statement; the next use prepares anew.
         }
     });
+}
+
+void TConnection::forgetStatements()
+{
+    for (auto it = m_statements.begin(); it != m_statements.end();)
+        it = it.value().use_count() == 1 ? m_statements.erase(it) : std::next(it);
 }
 
 void bindValues(SQLite::Statement &statement, const TVals &vals)

@@ -39,6 +39,10 @@ public:
     // never handed out twice: the second caller gets one of its own.
     std::shared_ptr<SQLite::Statement> prepare(const QString &sql);
 
+    // Drops the kept statements that nobody uses; called after the tables changed shape, since a
+    // kept "select *" would go on reading the columns it was prepared with.
+    void forgetStatements();
+
 private:
     static constexpr int MaxKeptStatements = 64;
 

@@ -1,5 +1,6 @@
 #include "TpDB.h"
 
+#include <QRegularExpression>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
@@ -8,6 +9,14 @@ TpDB *pDB = nullptr;
 namespace {
 const QString MsAccess = QStringLiteral("msaccess");
 const QString MsSql = QStringLiteral("mssql");
+
+// Whether a statement changes the shape of the tables.
+bool changesTables(const QString &sql)
+{
+    static const QRegularExpression definition(QStringLiteral("^\\s*(create|drop|alter)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    return definition.match(sql).hasMatch();
+}
 } // namespace
 
 TpDB::TpDB() = default;
@@ -56,6 +65,8 @@ bool TpDB::CMD(const QString &sql, const TVals &vals)
         const auto command = Connection->prepare(sql);
         bindValues(*command, vals);
         command->exec();
+        if (changesTables(sql))
+            Connection->forgetStatements();
         m_lastError.clear();
         m_lastErrorCode = 0;
         return true;

@@ -221,6 +221,12 @@ private slots:
                  SQLITE_OK);
         sqlite3_close(other);
         QCOMPARE(pDB->Str(byName, {"a"}), QStringLiteral("9"));
+
+        // A kept "select *" reads the columns the table has now.
+        const QString everything = QStringLiteral("select * from params where cName='a'");
+        const int columns = pDB->QRY(everything)->FieldCount();
+        QVERIFY(pDB->CMD(QStringLiteral("alter table params add column cNote text")));
+        QCOMPARE(pDB->QRY(everything)->FieldCount(), columns + 1);
     }
 
     void queryErrorsRaise()
