@@ -70,10 +70,14 @@ TFunctional::~TFunctional()
     delete form;
 }
 
+std::unique_ptr<TDataSet> noteRow(int id)
+{
+    return pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
+}
+
 void TFunctional::readData()
 {
-    const auto ds =
-        pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {idObj});
+    const auto ds = noteRow(idObj);
     const QByteArray data = ds->FieldByName(QStringLiteral("data")).SaveToBytes();
     if (!data.isEmpty())
         Rtf::read(data, funcobj->document(), newNoteFormat());
@@ -84,8 +88,7 @@ void TFunctional::readData()
 void TFunctional::saveData()
 {
     // Text and plain text go in one update; a note whose row is gone is not written again.
-    const auto ds =
-        pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {idObj});
+    const auto ds = noteRow(idObj);
     if (ds->IsEmpty())
         return;
     ds->Edit();

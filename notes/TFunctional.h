@@ -7,6 +7,7 @@
 
 class QImage;
 class QTextCharFormat;
+class TDataSet;
 class TRichEdit;
 class TfFunctional;
 
@@ -47,3 +48,6 @@ public:
 
 // The character format of a new note's text, from the new-note font settings.
 QTextCharFormat newNoteFormat();
+
+// The stored row of note id (empty when the row is gone), open for editing its columns.
+std::unique_ptr<TDataSet> noteRow(int id);

@@ -378,7 +378,7 @@ void TfSObject::saveAtExit()
 void TfSObject::readShortCuts()
 {
     shortCuts.clear();
-    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
+    const auto ds = noteRow(id);
     const QString stored = ds->FieldByName(QStringLiteral("ShortCuts")).AsString();
     if (stored.isEmpty())
         return;
@@ -401,7 +401,7 @@ void TfSObject::saveShortCuts()
 {
     if (simpleMode)
         return;
-    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
+    const auto ds = noteRow(id);
     if (ds->IsEmpty())
         return;
     QString text;
