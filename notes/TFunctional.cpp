@@ -1,12 +1,10 @@
 #include "TFunctional.h"
 
 #include "Colors.h"
-#include "Forms.h"
 #include "Rtf.h"
-#include "TMain.h"
+#include "Settings.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
-#include "TfOptions.h"
 #include "TpDB.h"
 
 #include <QTextBlock>
@@ -32,34 +30,32 @@ QStringList documentLines(const QTextDocument &doc)
 
 } // namespace
 
-QTextCharFormat newNoteFormat()
+QTextCharFormat newNoteFormat(const Settings &settings)
 {
     QTextCharFormat format;
-    format.setFontFamilies({fontName});
-    if (fontSize > 0)
-        format.setFontPointSize(fontSize);
-    format.setForeground(toQColor(fontColor));
-    format.setFontWeight(fontBold == -1 ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(fontItalic == -1);
-    format.setFontUnderline(fontUnder == -1);
-    format.setFontStrikeOut(fontStrike == -1);
+    format.setFontFamilies({settings.fontName()});
+    if (settings.fontSize() > 0)
+        format.setFontPointSize(settings.fontSize());
+    format.setForeground(toQColor(settings.fontColor()));
+    format.setFontWeight(settings.fontBold() == -1 ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(settings.fontItalic() == -1);
+    format.setFontUnderline(settings.fontUnder() == -1);
+    format.setFontStrikeOut(settings.fontStrike() == -1);
     return format;
 }
 
-TFunctional::TFunctional(int ptypeObject, QObject *parent)
+TFunctional::TFunctional(int ptypeObject, const Settings &settings, QObject *parent)
     : QObject(parent)
     , typeObject(ptypeObject)
+    , m_settings(settings)
 {
-    form = new TfFunctional;
+    form = new TfFunctional(settings);
     funcobj = new TRichEdit;
-    const QTextCharFormat format = newNoteFormat();
-    QFont font(fontName);
-    if (fontSize > 0)
-        font.setPointSize(fontSize);
+    QFont font(settings.fontName());
+    if (settings.fontSize() > 0)
+        font.setPointSize(settings.fontSize());
     funcobj->document()->setDefaultFont(font);
-    funcobj->setCurrentCharFormat(format);
-    if (fOptions)
-        fOptions->setlbValueFont();
+    funcobj->setCurrentCharFormat(newNoteFormat(settings));
 }
 
 TFunctional::~TFunctional()
@@ -80,8 +76,10 @@ void TFunctional::readData()
     const auto ds = noteRow(idObj);
     const QByteArray data = ds->FieldByName(QStringLiteral("data")).SaveToBytes();
     if (!data.isEmpty())
-        Rtf::read(data, funcobj->document(), newNoteFormat());
-    funcobj->setCurrentCharFormat(newNoteFormat());
+        Rtf::read(data, funcobj->document(), newNoteFormat(m_settings));
+    funcobj->setCurrentCharFormat(newNoteFormat(m_settings));
+    // The text as stored counts as unchanged.
+    funcobj->document()->setModified(false);
     form->readPictures(funcobj->parentWidget());
 }
 

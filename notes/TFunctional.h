@@ -7,6 +7,7 @@
 
 class QImage;
 class QTextCharFormat;
+class Settings;
 class TDataSet;
 class TRichEdit;
 class TfFunctional;
@@ -17,7 +18,8 @@ class TFunctional : public QObject
 {
     Q_OBJECT
 public:
-    explicit TFunctional(int ptypeObject, QObject *parent = nullptr); // create
+    // The editor starts with the new-note font of settings.
+    TFunctional(int ptypeObject, const Settings &settings, QObject *parent = nullptr); // create
     ~TFunctional() override;
 
     TfFunctional *form = nullptr; // the holder form; owned by this object
@@ -44,10 +46,13 @@ public:
     // Colours the editor and the strip's two arrow panels.
     void setColor(const QColor &cl);
     void insertText(const QString &s);
+
+private:
+    const Settings &m_settings;
 };
 
 // The character format of a new note's text, from the new-note font settings.
-QTextCharFormat newNoteFormat();
+QTextCharFormat newNoteFormat(const Settings &settings);
 
 // The stored row of note id (empty when the row is gone), open for editing its columns.
 std::unique_ptr<TDataSet> noteRow(int id);

@@ -1,13 +1,11 @@
 #include "TfFunctional.h"
 
-#include "Forms.h"
 #include "Glyphs.h"
+#include "NotesLog.h"
 #include "ProgramValues.h"
 #include "Rounding.h"
-#include "TfOptions.h"
+#include "Settings.h"
 #include "TpDB.h"
-#include "TsRadioGroup.h"
-#include "ui_TfOptions.h"
 
 #include <QBoxLayout>
 #include <QBuffer>
@@ -22,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -180,8 +177,8 @@ void PictureImage::becomePlaceholder(const QString &why)
     m_placeholder = true;
     m_shown = QPixmap();
     m_bytes = QByteArray();
-    std::fprintf(stderr, "Tackly: the picture %s cannot be shown: %s\n", qPrintable(m_fileName),
-                 qPrintable(why));
+    qCWarning(lcNotes, "the picture %s cannot be shown: %s", qPrintable(m_fileName),
+              qPrintable(why));
     update();
 }
 
@@ -333,8 +330,9 @@ void PicturePanel::arrange()
 
 // ---- the strip ----
 
-TfFunctional::TfFunctional(QWidget *parent)
+TfFunctional::TfFunctional(const Settings &settings, QWidget *parent)
     : QWidget(parent)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("fFunctional"));
     pnScroller = new QWidget(this);
@@ -393,9 +391,9 @@ void TfFunctional::lendStrip(QWidget *notePanel)
         pnScroller->setParent(notePanel);
 }
 
-int TfFunctional::labelHeightSetting()
+int TfFunctional::labelHeightSetting() const
 {
-    return fOptions && fOptions->ui->rgShowPictFileName->ItemIndex() == 0 ? ShownLabelHeight : 0;
+    return m_settings.choice(SettingKey::rgShowPictFileName) == 0 ? ShownLabelHeight : 0;
 }
 
 void TfFunctional::setFileNameLabelHeights(int height)
@@ -508,7 +506,7 @@ void TfFunctional::scrollerResize()
 
 void TfFunctional::spImgClick(PicturePanel *panel, Qt::KeyboardModifiers modifiers)
 {
-    const int names = fOptions ? fOptions->ui->rgShowPictFileName->ItemIndex() : -1;
+    const int names = m_settings.choice(SettingKey::rgShowPictFileName);
     if (!(modifiers & Qt::ShiftModifier)) {
         for (PicturePanel *other : picturePanels()) {
             if (other == panel)

@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class Settings;
 
 // Pictures pass between the strip and the database as bytes in memory. The picture type is the
 // extension the picture came with (".jpg", ".png", ".gif", ".bmp", ".tif", ".tiff").
@@ -117,7 +118,7 @@ class TfFunctional : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfFunctional(QWidget *parent = nullptr);
+    explicit TfFunctional(const Settings &settings, QWidget *parent = nullptr);
     ~TfFunctional() override;
 
     QWidget *pnScroller = nullptr; // the strip; hidden until the first picture
@@ -180,5 +181,7 @@ private:
     int contentWidth() const;
     // Places every panel from currpos on, leaving Gap pixels between two.
     void layoutPanels();
-    static int labelHeightSetting();
+    int labelHeightSetting() const;
+
+    const Settings &m_settings;
 };

@@ -1,19 +1,16 @@
 #include "TfSObject.h"
 
-#include "Colors.h"
-#include "Forms.h"
 #include "Glyphs.h"
 #include "Lang.h"
+#include "NoteHost.h"
+#include "Palette.h"
 #include "ProgramValues.h"
+#include "Settings.h"
 #include "TFunctional.h"
-#include "TMain.h"
 #include "TPSplitter.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
-#include "TfOptions.h"
 #include "TpDB.h"
-#include "TsRadioGroup.h"
-#include "ui_TfOptions.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -30,6 +27,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSlider>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -44,6 +42,7 @@ constexpr int MinimumSide = 120;
 constexpr int ShortcutSeparator = 0x00FB; // "û" ends every stored shortcut path
 constexpr int HeadLength = 255;
 constexpr int MenuCaptionWidth = 120;
+constexpr int IdleSaveDelayMs = 2000;
 
 QWidget *panel(const char *name, QWidget *parent)
 {
@@ -81,22 +80,17 @@ bool isMouseEvent(QEvent::Type type)
            || type == QEvent::MouseButtonRelease;
 }
 
-QAction *menuItemOf(int tag)
+void setGlyph(QToolButton *button, const QPixmap &picture)
 {
-    if (!Main || !Main->TrayPopupMenu)
-        return nullptr;
-    const QList<QAction *> actions = Main->TrayPopupMenu->actions();
-    for (QAction *action : actions) {
-        if (action != Main->noteSeparator && action->data().isValid() && action->data().toInt() == tag)
-            return action;
-    }
-    return nullptr;
+    button->setIcon(QIcon(picture));
 }
 
 } // namespace
 
-TfSObject::TfSObject(QWidget *parent)
+TfSObject::TfSObject(Settings &settings, NoteHost *host, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , m_settings(settings)
+    , m_host(host)
 {
     setObjectName(QStringLiteral("fSObject"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -219,6 +213,11 @@ void TfSObject::buildControls()
     saveTimer->setObjectName(QStringLiteral("saveTimer"));
     saveTimer->setInterval(600000);
     connect(saveTimer, &QTimer::timeout, this, &TfSObject::saveTimerTimer);
+    idleSaveTimer = new QTimer(this);
+    idleSaveTimer->setObjectName(QStringLiteral("idleSaveTimer"));
+    idleSaveTimer->setInterval(IdleSaveDelayMs);
+    idleSaveTimer->setSingleShot(true);
+    connect(idleSaveTimer, &QTimer::timeout, this, &TfSObject::idleSaveTimerTimer);
     Timer1->start();
     saveTimer->start();
 }
@@ -236,13 +235,11 @@ void TfSObject::FormCreate()
     topmost = -1;
     oldtopmost = -1;
     h = 200;
-    if (Main) {
-        setButtonGlyph(bColor, Main->bColor[1]);
-        setButtonGlyph(bTopMost, Main->bTopMost2);
-        setButtonGlyph(bOpens, Main->bOpens1);
-        bArchive->setIcon(QIcon(Glyphs::archive()));
-        bClose->setIcon(QIcon(Glyphs::close()));
-    }
+    setGlyph(bColor, Glyphs::colorButton(1));
+    setGlyph(bTopMost, Glyphs::topMost(true));
+    setGlyph(bOpens, Glyphs::opens(false));
+    setGlyph(bArchive, Glyphs::archive());
+    setGlyph(bClose, Glyphs::close());
     buttonsUnVisible();
     setCapts();
 
@@ -270,14 +267,7 @@ void TfSObject::FormCreate()
     pspl = new TPSplitter(Panel2);
     pspl->setObjectName(QStringLiteral("pspl"));
     pspl->hide();
-    if (Main && Main->imgSplitter)
-        pspl->setGrip(Main->imgSplitter->pixmap());
-}
-
-void TfSObject::setButtonGlyph(QToolButton *button, QToolButton *holder)
-{
-    if (holder)
-        button->setIcon(holder->icon());
+    pspl->setGrip(Glyphs::splitter());
 }
 
 int TfSObject::captionHeight() const
@@ -291,7 +281,7 @@ void TfSObject::getObject()
 {
     if (typeObject == 0)
         typeObject = 1;
-    sObject = new TFunctional(typeObject);
+    sObject = new TFunctional(typeObject, m_settings);
     sObject->typeObject = typeObject;
     QWidget *editor = sObject->funcobj;
     editor->setParent(Panel2);
@@ -303,6 +293,8 @@ void TfSObject::getObject()
     if (!simpleMode)
         setAcceptDrops(true);
     iconExtensions.clear();
+    connect(sObject->funcobj->document(), &QTextDocument::contentsChanged, this,
+            &TfSObject::textChanged);
 }
 
 bool TfSObject::saveParams()
@@ -339,16 +331,17 @@ bool TfSObject::saveParams()
 
 void TfSObject::saveContent()
 {
+    idleSaveTimer->stop();
     saveShortCuts();
     sObject->saveData();
+    sObject->funcobj->document()->setModified(false);
 }
 
 void TfSObject::WMActivate(bool active)
 {
     if (simpleMode || active)
         return;
-    if (RtfSave && appStarted && sObject && fOptions
-        && fOptions->ui->rgAutoSave->ItemIndex() == 0) {
+    if (RtfSave && appStarted && sObject && m_settings.choice(SettingKey::rgAutoSave) == 0) {
         setCaptMenu(Tag);
         saveContent();
     }
@@ -361,10 +354,26 @@ void TfSObject::saveTimerTimer()
 {
     if (simpleMode || m_closed || !sObject)
         return;
-    if (fOptions && fOptions->ui->rgAutoSave->ItemIndex() == 1) {
+    if (m_settings.choice(SettingKey::rgAutoSave) == 1) {
         saveContent();
         setCaptMenu(Tag);
     }
+}
+
+void TfSObject::textChanged()
+{
+    // Only what the user changed counts; loading a note's text marks nothing as changed.
+    if (simpleMode || m_closed || !appStarted || !sObject->funcobj->document()->isModified())
+        return;
+    if (m_settings.choice(SettingKey::rgAutoSave) == 0)
+        idleSaveTimer->start();
+}
+
+void TfSObject::idleSaveTimerTimer()
+{
+    if (simpleMode || m_closed || !sObject || m_settings.choice(SettingKey::rgAutoSave) != 0)
+        return;
+    saveContent();
 }
 
 void TfSObject::saveAtExit()
@@ -429,9 +438,9 @@ void TfSObject::setCapts()
 
 void TfSObject::setLbls()
 {
-    if (!sObject || !fOptions)
+    if (!sObject)
         return;
-    const int choice = fOptions->ui->rgShowPictFileName->ItemIndex();
+    const int choice = m_settings.choice(SettingKey::rgShowPictFileName);
     if (choice == 0)
         sObject->form->setFileNameLabelHeights(13);
     else if (choice == 1)
@@ -442,16 +451,14 @@ void TfSObject::setLbls()
 
 void TfSObject::buttonsVisible()
 {
-    if (Main)
-        setButtonGlyph(bExpress, Main->bExpress2);
+    setGlyph(bExpress, Glyphs::express(true));
     for (QToolButton *b : {bColor, bTopMost, bOpens, bArchive, bClose})
         b->show();
 }
 
 void TfSObject::buttonsUnVisible()
 {
-    if (Main)
-        setButtonGlyph(bExpress, Main->bExpress1);
+    setGlyph(bExpress, Glyphs::express(false));
     for (QToolButton *b : {bColor, bTopMost, bOpens, bArchive, bClose})
         b->hide();
 }
@@ -466,13 +473,13 @@ void TfSObject::bExpressClick()
     menu_showed = true;
     buttonsVisible();
     // A running timer keeps its interval: the panel folds at its next tick.
-    if (fOptions && fOptions->ui->rgAutoClose->ItemIndex() == 0 && !Timer1->isActive())
+    if (m_settings.choice(SettingKey::rgAutoClose) == 0 && !Timer1->isActive())
         Timer1->start();
 }
 
 void TfSObject::Timer1Timer()
 {
-    if (thisMouse || !fOptions || fOptions->ui->rgAutoClose->ItemIndex() != 0 || !menu_showed)
+    if (thisMouse || m_settings.choice(SettingKey::rgAutoClose) != 0 || !menu_showed)
         return;
     menu_showed = false;
     buttonsUnVisible();
@@ -483,8 +490,7 @@ void TfSObject::setRollState(int st)
 {
     state = st == -1 ? -1 : 0;
     const bool unrolled = state == -1;
-    if (Main)
-        setButtonGlyph(bOpens, unrolled ? Main->bOpens1 : Main->bOpens2);
+    setGlyph(bOpens, Glyphs::opens(!unrolled));
     // While rolled up only the caption bar shows.
     sBevel1->setVisible(unrolled);
     sPanel3->setVisible(unrolled);
@@ -508,8 +514,7 @@ void TfSObject::bOpensClick()
 void TfSObject::applyTopMost()
 {
     const bool onTop = topmost == -1;
-    if (Main)
-        setButtonGlyph(bTopMost, onTop ? Main->bTopMost2 : Main->bTopMost1);
+    setGlyph(bTopMost, Glyphs::topMost(onTop));
     if (testAttribute(Qt::WA_WState_Created) && bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
         return;
     const bool wasVisible = isVisible();
@@ -520,7 +525,8 @@ void TfSObject::applyTopMost()
 
 void TfSObject::bTopMostClick()
 {
-    topmost = ~topmost;
+    // Any stored non-zero value stands for on top; in memory the note keeps -1 or 0.
+    topmost = topmost != 0 ? 0 : -1;
     applyTopMost();
     saveParams();
 }
@@ -530,8 +536,7 @@ void TfSObject::bColorClick()
     int colour = lbTag + 1;
     if (colour > 4)
         colour = 1;
-    if (Main)
-        setButtonGlyph(bColor, Main->bColor[colour % 4 + 1]);
+    setGlyph(bColor, Glyphs::colorButton(colour % 4 + 1));
     lbTag = colour;
     setPnlColors(this);
     if (sObject)
@@ -583,13 +588,19 @@ void TfSObject::sTrackBar1Change()
 
 // ---- tray-menu entry ----
 
+QAction *TfSObject::menuItem(int tag) const
+{
+    return m_host ? m_host->menuItem(tag) : nullptr;
+}
+
 void TfSObject::setCaptMenu(int tag)
 {
-    QAction *item = menuItemOf(tag);
+    QAction *item = menuItem(tag);
     if (!item)
         return;
     const QString line = sObject ? sObject->getFirstLine() : QString();
-    const QFontMetrics metrics(Main->TrayPopupMenu->font());
+    const auto *menu = qobject_cast<QWidget *>(item->associatedObjects().value(0));
+    const QFontMetrics metrics(menu ? menu->font() : font());
     QString caption = line;
     while (!caption.isEmpty() && metrics.horizontalAdvance(caption) > MenuCaptionWidth)
         caption.chop(1);
@@ -605,17 +616,15 @@ void TfSObject::setCaptMenu(int tag)
 
 void TfSObject::setColorMenu(int tag)
 {
-    QAction *item = menuItemOf(tag);
-    if (item && lbTag >= 1 && lbTag <= Main->imlColors.size())
-        item->setIcon(Main->imlColors.at(lbTag - 1));
+    QAction *item = menuItem(tag);
+    if (item && lbTag >= 1 && lbTag <= 4)
+        item->setIcon(Glyphs::colorSwatch(lbTag));
 }
 
 void TfSObject::delFromMenu(int tag)
 {
-    if (QAction *item = menuItemOf(tag)) {
-        Main->TrayPopupMenu->removeAction(item);
-        delete item;
-    }
+    // A deleted action leaves every menu that shows it.
+    delete menuItem(tag);
 }
 
 // ---- window events ----
@@ -624,14 +633,14 @@ void TfSObject::FormClose()
 {
     saveTimer->stop();
     setAcceptDrops(false);
-    if (lastSObject == this)
-        lastSObject = nullptr;
     // The last focus-loss save of a note closed while it was being used.
     if (isActiveWindow())
         WMActivate(false);
     m_closed = true;
     m_programClose = true;
+    idleSaveTimer->stop();
     hide();
+    emit closed();
 }
 
 bool TfSObject::event(QEvent *event)

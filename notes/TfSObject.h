@@ -5,12 +5,15 @@
 #include <QWidget>
 #include <memory>
 
+class QAction;
 class QFrame;
 class QLabel;
 class QListWidget;
 class QSlider;
 class QTimer;
 class QToolButton;
+class NoteHost;
+class Settings;
 class TFunctional;
 class TPSplitter;
 
@@ -28,8 +31,12 @@ class TfSObject : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfSObject(QWidget *parent = nullptr);
+    // settings: the program's settings, read while the note lives; host: the program around the
+    // note (its tray entry), or null for none.
+    explicit TfSObject(Settings &settings, NoteHost *host = nullptr, QWidget *parent = nullptr);
     ~TfSObject() override;
+
+    Settings &settings() const { return m_settings; }
 
     // Fields.
     int id = 0;
@@ -78,6 +85,9 @@ public:
     TPSplitter *pspl = nullptr;
     QTimer *Timer1 = nullptr;
     QTimer *saveTimer = nullptr;
+    // Saves the text a short while after the last change, while notes save on focus loss: what
+    // is typed into a note that keeps the focus survives a crash.
+    QTimer *idleSaveTimer = nullptr;
 
     // Set-up and saving.
     void getObject();
@@ -99,6 +109,7 @@ public:
     void bColorClick();
     void sTrackBar1Change();
     void saveTimerTimer();
+    void idleSaveTimerTimer();
 
     // The tray-menu entry of this note, found by the window's tag.
     int Tag = 0;
@@ -118,6 +129,10 @@ public:
     // The height of the caption bar, which is all a rolled-up note shows.
     int captionHeight() const;
 
+signals:
+    // The note was closed (archived or deleted): it saves nothing more.
+    void closed();
+
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -129,8 +144,11 @@ private:
     void buildControls();
     void WMActivate(bool active);
     void saveContent();
-    void setButtonGlyph(QToolButton *button, QToolButton *holder);
+    void textChanged();
+    QAction *menuItem(int tag) const;
 
+    Settings &m_settings;
+    NoteHost *m_host;
     bool m_closed = false;
     bool m_programClose = false;
     QPoint m_dragOffset;

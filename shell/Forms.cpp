@@ -50,11 +50,11 @@ void destroy(Form *&form)
 void createForms(std::unique_ptr<HotKeys> hotKeys)
 {
     create(Main, std::move(hotKeys));
-    create(fOptions);
-    create(fFunctional);
+    create(fOptions, Main->settings);
+    create(fFunctional, Main->settings);
     create(fArchive);
     create(fChoiceDelete);
-    create(fHelp);
+    create(fHelp, Main->settings);
     create(fMesageDlg);
     create(fAbout);
 }

@@ -29,6 +29,3 @@ void createForms(std::unique_ptr<HotKeys> hotKeys = nullptr);
 void destroyForms();
 // The object names of the forms in the order they were created in this run.
 QStringList createdForms();
-
-// Saves and frees every note window at shut-down (the main form's close handler calls it).
-void closeNotesAtExit();

@@ -1,48 +1,29 @@
-#include "Autostart.h"
+#include "NoteList.h"
+
 #include "Errors.h"
-#include "Forms.h"
-#include "Lang.h"
+#include "Glyphs.h"
+#include "Palette.h"
 #include "ProgramValues.h"
-#include "TApplication.h"
+#include "Settings.h"
+#include "ShellLog.h"
 #include "TFunctional.h"
-#include "TMain.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
-#include "TfMesageDlg.h"
-#include "TfOptions.h"
 #include "TfSObject.h"
 #include "TpDB.h"
-#include "TsEdit.h"
-#include "TsRadioGroup.h"
-#include "ui_TfMesageDlg.h"
-#include "ui_TfOptions.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMenu>
-#include <QProcess>
 #include <QScreen>
-#include <cstdio>
 
 namespace {
 
-constexpr std::array<TColor, 5> BrightPalette = {0, 0x00EFC259, 0x004CB682, 0x009B4BCB, 0x003BA9F5};
-constexpr std::array<TColor, 5> PalePalette = {0, 0x00F0CAA6, 0x00C0DCC0, 0x00DDDDFF, clInfoBk};
 constexpr int WelcomeNote = 9999;
 constexpr int SeparatorTag = 999;
-
-Ui::TfOptions &options()
-{
-    return *fOptions->ui;
-}
-
-// An edit's number; an empty edit counts as 0.
-int editNumber(const TsEdit *edit)
-{
-    return edit->text().trimmed().toInt();
-}
 
 void centreOnScreen(QWidget *window)
 {
@@ -63,45 +44,141 @@ int attribute(TDataSet &ds, const char *column, int fallback)
     try {
         return field.AsInteger();
     } catch (const EDatabaseError &e) {
-        std::fprintf(stderr, "Tackly: note %d: %s Using %d.\n",
-                     ds.FieldByName(QStringLiteral("nid_object")).AsInteger(), qPrintable(e.message()),
-                     fallback);
+        qCWarning(lcShell, "note %d: %s Using %d.",
+                  ds.FieldByName(QStringLiteral("nid_object")).AsInteger(), qPrintable(e.message()),
+                  fallback);
         return fallback;
     }
 }
 
-void writeWelcomeAutostart()
+} // namespace
+
+NoteList::NoteList(Settings &settings, QMenu *trayMenu, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_menu(trayMenu)
 {
-    Autostart autostart;
-    if (autostart.exists())
-        return;
-    QString error;
-    if (autostart.enable(QCoreApplication::applicationFilePath(), &error))
-        Main->Autorun->setChecked(true);
-    else
-        std::fprintf(stderr, "Tackly: %s\n", qPrintable(error));
 }
 
-// Builds one stored note's window from the current row of ds.
-void loadNote(TDataSet &ds)
+NoteList::~NoteList()
 {
-    Main->CreateObject(true);
-    TfSObject *note = fSObject;
+    freeAll();
+}
+
+void NoteList::openNewNoteDataSet()
+{
+    m_qNewObj = std::make_unique<TDataSet>(pDB->Connection);
+    m_qNewObj->CommandText = QStringLiteral("select * from objects");
+    m_qNewObj->Open();
+}
+
+TfSObject *NoteList::CreateObject(bool tolist)
+{
+    m_windows.push_back(std::make_unique<TfSObject>(m_settings, this));
+    TfSObject *note = m_windows.back().get();
+    note->typeObject = 0;
+    if (tolist)
+        m_list.append(note);
+    connect(note, &TfSObject::closed, this, [this, note] {
+        if (m_last == note)
+            m_last = nullptr;
+    });
+    return note;
+}
+
+void NoteList::forget(TfSObject *note)
+{
+    m_list.removeAll(note);
+    if (m_last == note)
+        m_last = nullptr;
+    for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
+        if (it->get() == note) {
+            m_windows.erase(it);
+            break;
+        }
+    }
+}
+
+TfSObject *NoteList::NewSObject()
+{
+    const Settings &s = m_settings;
+    // The row and all its attributes are written together, or not at all.
+    if (!pDB->CMD(QStringLiteral("begin immediate")))
+        pDB->raiseLastError();
+    TfSObject *note = nullptr;
+    try {
+        note = CreateObject(true);
+        m_qNewObj->Append();
+        m_qNewObj->FieldByName(QStringLiteral("cnm_object")).SetValue(QStringLiteral("noname"));
+        m_qNewObj->FieldByName(QStringLiteral("nid_typeobj")).SetValue(1);
+        m_qNewObj->FieldByName(QStringLiteral("dtCreate")).SetValue(QDateTime::currentDateTime());
+        m_qNewObj->Post();
+        note->id = m_qNewObj->FieldByName(QStringLiteral("nid_object")).AsInteger();
+
+        TfSObject *previous = m_last;
+        if (s.choice(SettingKey::rgSize) != 0 && previous) {
+            // A rolled-up previous note lends its unrolled height.
+            note->h = previous->state == 0 ? previous->h : previous->height();
+            note->resize(previous->width(), note->h);
+        } else {
+            note->h = s.number(SettingKey::edH);
+            note->resize(s.number(SettingKey::edW), note->h);
+        }
+        if (s.choice(SettingKey::rgScreenPosition) == 1)
+            note->move(s.number(SettingKey::edX), s.number(SettingKey::edY));
+        else
+            centreOnScreen(note);
+        int colour = 1;
+        if (previous)
+            colour = s.choice(SettingKey::rgColor) == 0 ? previous->lbTag % 4 + 1 : previous->lbTag;
+        note->lbTag = colour;
+        note->setPnlColors(note);
+        note->topmost = s.choice(SettingKey::rgStyle) == 0 ? -1 : 0;
+
+        note->show();
+        note->state = -1;
+        note->typeObject = 1;
+        note->applyTopMost();
+        note->getObject();
+        if (!note->saveParams() || !pDB->CMD(QStringLiteral("commit")))
+            pDB->raiseLastError();
+    } catch (...) {
+        pDB->CMD(QStringLiteral("rollback"));
+        if (note)
+            forget(note);
+        throw;
+    }
+    m_last = note;
+    note->raise();
+    note->activateWindow();
+    note->sObject->funcobj->setFocus();
+    addToMenu(note);
+    note->menu_showed = true;
+    note->buttonsVisible();
+    return note;
+}
+
+TfSObject *NoteList::loadNote(TDataSet &ds)
+{
+    const Settings &s = m_settings;
+    TfSObject *note = CreateObject(true);
     note->id = ds.FieldByName(QStringLiteral("nid_object")).AsInteger();
     // A missing attribute takes what a new note would get, so one bad row stops nothing.
-    const int defaultW = qMax(120, editNumber(options().edW));
-    const int defaultH = qMax(120, editNumber(options().edH));
+    const int defaultW = qMax(120, s.number(SettingKey::edW));
+    const int defaultH = qMax(120, s.number(SettingKey::edH));
     note->h = attribute(ds, "h", defaultH);
     note->resize(attribute(ds, "w", defaultW), note->h);
     note->setRollState(attribute(ds, "st", -1));
-    note->move(attribute(ds, "l", editNumber(options().edX)), attribute(ds, "t", editNumber(options().edY)));
-    note->topmost = attribute(ds, "tm", -1);
+    note->move(attribute(ds, "l", s.number(SettingKey::edX)),
+               attribute(ds, "t", s.number(SettingKey::edY)));
+    // Any non-zero value stands for on top (a file edited by hand may hold 1).
+    note->topmost = attribute(ds, "tm", -1) != 0 ? -1 : 0;
     note->arch = 0;
     if (attribute(ds, "nid_typeobj", 1) == WelcomeNote) {
         centreOnScreen(note);
-        options().rgPalette->setItemIndex(1);
-        Main->setReColors();
-        writeWelcomeAutostart();
+        m_settings.set(SettingKey::rgPalette, 1);
+        setReColors(m_settings);
+        emit welcomeNoteLoaded();
     }
     note->applyTopMost();
     note->lbTag = attribute(ds, "cl", 1);
@@ -125,133 +202,15 @@ void loadNote(TDataSet &ds)
     note->setWindowTitle(firstLine);
     if (note->state == 0)
         note->lbCaption->setText(firstLine);
-    Main->addToMenu();
+    addToMenu(note);
     note->show();
+    return note;
 }
 
-} // namespace
-
-void TMain::setReColors()
+void NoteList::loadObjects()
 {
-    TsRadioGroup *palette = options().rgPalette;
-    if (palette->ItemIndex() < 0)
-        palette->setItemIndex(1);
-    if (palette->ItemIndex() == 0)
-        colors = BrightPalette;
-    else if (palette->ItemIndex() == 1)
-        colors = PalePalette;
-}
-
-void TMain::CreateObject(bool tolist)
-{
-    fSObject = new TfSObject;
-    fSObject->typeObject = 0;
-    if (tolist)
-        listSObjects.append(fSObject);
-}
-
-void TMain::NewSObject()
-{
-    // The row and all its attributes are written together, or not at all.
-    if (!pDB->CMD(QStringLiteral("begin immediate")))
-        pDB->raiseLastError();
-    TfSObject *note = nullptr;
-    try {
-        CreateObject(true);
-        note = fSObject;
-        qNewObj->Append();
-        qNewObj->FieldByName(QStringLiteral("cnm_object")).SetValue(QStringLiteral("noname"));
-        qNewObj->FieldByName(QStringLiteral("nid_typeobj")).SetValue(1);
-        qNewObj->FieldByName(QStringLiteral("dtCreate")).SetValue(QDateTime::currentDateTime());
-        qNewObj->Post();
-        note->id = qNewObj->FieldByName(QStringLiteral("nid_object")).AsInteger();
-
-        TfSObject *previous = lastSObject;
-        if (options().rgSize->ItemIndex() != 0 && previous) {
-            // A rolled-up previous note lends its unrolled height.
-            note->h = previous->state == 0 ? previous->h : previous->height();
-            note->resize(previous->width(), note->h);
-        } else {
-            note->h = editNumber(options().edH);
-            note->resize(editNumber(options().edW), note->h);
-        }
-        if (options().rgScreenPosition->ItemIndex() == 1)
-            note->move(editNumber(options().edX), editNumber(options().edY));
-        else
-            centreOnScreen(note);
-        int colour = 1;
-        if (previous)
-            colour = options().rgColor->ItemIndex() == 0 ? previous->lbTag % 4 + 1 : previous->lbTag;
-        note->lbTag = colour;
-        note->setPnlColors(note);
-        note->topmost = options().rgStyle->ItemIndex() == 0 ? -1 : 0;
-
-        note->show();
-        note->state = -1;
-        note->typeObject = 1;
-        note->applyTopMost();
-        note->getObject();
-        if (!note->saveParams() || !pDB->CMD(QStringLiteral("commit")))
-            pDB->raiseLastError();
-    } catch (...) {
-        pDB->CMD(QStringLiteral("rollback"));
-        if (note) {
-            listSObjects.removeAll(note);
-            if (fSObject == note)
-                fSObject = nullptr;
-            delete note;
-        }
-        throw;
-    }
-    lastSObject = note;
-    note->raise();
-    note->activateWindow();
-    note->sObject->funcobj->setFocus();
-    addToMenu();
-    note->menu_showed = true;
-    note->buttonsVisible();
-}
-
-void TMain::addToMenu()
-{
-    TfSObject *note = fSObject;
-    QAction *top = TrayPopupMenu->actions().value(0);
-    if (!noteSeparator) {
-        noteSeparator = new QAction(TrayPopupMenu);
-        noteSeparator->setSeparator(true);
-        noteSeparator->setData(SeparatorTag);
-        TrayPopupMenu->insertAction(top, noteSeparator);
-        top = noteSeparator;
-    }
-    const QString firstLine = note->sObject ? note->sObject->getFirstLine() : QString();
-    auto *item = new QAction(firstLine.isEmpty() ? QStringLiteral("Без имени") : firstLine, TrayPopupMenu);
-    item->setData(menuTag);
-    if (note->lbTag >= 1 && note->lbTag <= imlColors.size())
-        item->setIcon(imlColors.at(note->lbTag - 1));
-    connect(item, &QAction::triggered, this, [this, item] { ObjClick(item); });
-    note->Tag = menuTag;
-    ++menuTag;
-    TrayPopupMenu->insertAction(TrayPopupMenu->actions().value(0), item);
-    note->setCaptMenu(note->Tag);
-}
-
-void TMain::ObjClick(QAction *item)
-{
-    const int tag = item->data().toInt();
-    for (TfSObject *note : std::as_const(listSObjects)) {
-        if (note->Tag == tag) {
-            note->raise();
-            note->activateWindow();
-            if (note->sObject)
-                note->sObject->funcobj->setFocus();
-        }
-    }
-}
-
-void TMain::loadObjects()
-{
-    getParams();
-    setReColors();
+    m_settings.getParams();
+    setReColors(m_settings);
     if (pDB->Int(QStringLiteral("select count(*) as co from objects")) == 0) {
         NewSObject();
         return;
@@ -264,33 +223,72 @@ void TMain::loadObjects()
     }
 }
 
-void TMain::New1Click()
+void NoteList::addToMenu(TfSObject *note)
 {
-    try {
-        NewSObject();
-    } catch (const EDamagedDatabase &) {
-        fMesageDlg->resize(fMesageDlg->width(), 200);
-        fMesageDlg->ui->cxButton1->setText(options().bOk->text());
-        showMesageDlg(langTexts.value(2201), QString(), true);
-        QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")}, exePath);
-        close();
-    } catch (const std::exception &e) {
-        TApplication::reportException(e);
+    QAction *top = m_menu->actions().value(0);
+    if (!m_separator) {
+        m_separator = new QAction(m_menu);
+        m_separator->setSeparator(true);
+        m_separator->setData(SeparatorTag);
+        m_menu->insertAction(top, m_separator);
+    }
+    const QString firstLine = note->sObject ? note->sObject->getFirstLine() : QString();
+    auto *item = new QAction(firstLine.isEmpty() ? QStringLiteral("Без имени") : firstLine, m_menu);
+    item->setData(m_menuTag);
+    if (note->lbTag >= 1 && note->lbTag <= 4)
+        item->setIcon(Glyphs::colorSwatch(note->lbTag));
+    connect(item, &QAction::triggered, this, [this, item] { ObjClick(item); });
+    note->Tag = m_menuTag;
+    ++m_menuTag;
+    m_menu->insertAction(m_menu->actions().value(0), item);
+    note->setCaptMenu(note->Tag);
+}
+
+void NoteList::ObjClick(QAction *item)
+{
+    const int tag = item->data().toInt();
+    for (TfSObject *note : std::as_const(m_list)) {
+        if (note->Tag == tag) {
+            note->raise();
+            note->activateWindow();
+            if (note->sObject)
+                note->sObject->funcobj->setFocus();
+        }
     }
 }
 
-void closeNotesAtExit()
+QAction *NoteList::menuItem(int tag) const
+{
+    if (!m_menu)
+        return nullptr;
+    const QList<QAction *> actions = m_menu->actions();
+    for (QAction *action : actions) {
+        if (action != m_separator && action->data().isValid() && action->data().toInt() == tag)
+            return action;
+    }
+    return nullptr;
+}
+
+void NoteList::closeNotesAtExit()
 {
     // Nothing typed is lost at exit: every open note saves before it is freed.
-    while (!listSObjects.isEmpty()) {
-        TfSObject *note = listSObjects.takeFirst();
+    for (TfSObject *note : std::as_const(m_list)) {
         try {
             note->saveAtExit();
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "Tackly: a note could not be saved: %s\n", e.what());
+            qCWarning(lcShell, "a note could not be saved: %s", e.what());
         }
-        delete note;
     }
-    fSObject = nullptr;
-    lastSObject = nullptr;
+    freeAll();
+}
+
+void NoteList::freeAll()
+{
+    if (m_menu) {
+        for (const auto &note : m_windows)
+            note->delFromMenu(note->Tag);
+    }
+    m_list.clear();
+    m_last = nullptr;
+    m_windows.clear();
 }

@@ -1,11 +1,11 @@
 #include "Repair.h"
 
+#include "ShellLog.h"
 #include "SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
-#include <cstdio>
 #include <sqlite3.h>
 
 namespace {
@@ -105,11 +105,11 @@ void runRepair(SingleInstance &instance, const QString &folder, int repairStartD
 {
     QThread::msleep(static_cast<unsigned long>(repairStartDelayMs));
     if (!instance.acquire(lockWaitMs)) {
-        std::fprintf(stderr, "Tackly: the database was not repaired: another Tackly is still "
-                             "running from this folder.\n");
+        qCWarning(lcShell, "the database was not repaired: another Tackly is still running from "
+                           "this folder.");
         return;
     }
     QString error;
     if (!repairDatabase(folder, &error))
-        std::fprintf(stderr, "Tackly: the database was not repaired: %s\n", qPrintable(error));
+        qCWarning(lcShell, "the database was not repaired: %s", qPrintable(error));
 }

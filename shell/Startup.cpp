@@ -1,15 +1,16 @@
 #include "Startup.h"
 
 #include "Forms.h"
+#include "NoteList.h"
 #include "ProgramValues.h"
 #include "Repair.h"
+#include "ShellLog.h"
 #include "SingleInstance.h"
 #include "TApplication.h"
 #include "TMain.h"
 #include "TerminationSignals.h"
 #include "TpDB.h"
 
-#include <cstdio>
 
 namespace {
 const QString InstanceName = QStringLiteral("Tackly");
@@ -34,16 +35,15 @@ int runTackly(int argc, char **argv)
 
     if (instance.isPrimary() || instance.acquire(0)) {
         if (!instance.listen())
-            std::fprintf(stderr, "Tackly: later starts cannot reach this one (%s).\n",
-                         qPrintable(instance.serverName()));
+            qCWarning(lcShell, "later starts cannot reach this one (%s).",
+                      qPrintable(instance.serverName()));
     } else if (instance.lockError() == QLockFile::LockFailedError) {
         // Another Tackly runs from this folder: hand it our argument and end quietly.
         SingleInstance::sendToRunning(InstanceName, exePath, firstArgument);
         return 0;
     } else {
-        std::fprintf(stderr, "Tackly: cannot create %s; starting without the single-instance "
-                             "check.\n",
-                     qPrintable(instance.lockFilePath()));
+        qCWarning(lcShell, "cannot create %s; starting without the single-instance check.",
+                  qPrintable(instance.lockFilePath()));
     }
 
     TApplication::setQuitOnLastWindowClosed(false);
@@ -54,7 +54,7 @@ int runTackly(int argc, char **argv)
         createForms();
         QObject::connect(&instance, &SingleInstance::argumentReceived, Main, &TMain::secondStart);
         Main->getCaptions();
-        Main->loadObjects();
+        Main->notes->loadObjects();
         objectsLoaded = true;
         appStarted = true;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, Main,

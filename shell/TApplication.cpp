@@ -1,9 +1,9 @@
 #include "TApplication.h"
 
 #include "Errors.h"
+#include "ShellLog.h"
 
 #include <QMessageBox>
-#include <cstdio>
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -28,7 +28,7 @@ void TApplication::reportException(const std::exception &e)
 
 void TApplication::showException(const QString &message)
 {
-    std::fprintf(stderr, "Tackly: %s\n", qPrintable(message));
+    qCWarning(lcShell, "%s", qPrintable(message));
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), message);
 }

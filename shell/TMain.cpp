@@ -1,34 +1,32 @@
 #include "TMain.h"
 
+#include "Errors.h"
 #include "Forms.h"
 #include "Glyphs.h"
 #include "HotKeys.h"
 #include "Lang.h"
+#include "NoteList.h"
 #include "ProgramValues.h"
+#include "ShellLog.h"
 #include "TApplication.h"
-#include "TpDB.h"
 #include "TfAbout.h"
 #include "TfArchive.h"
 #include "TfHelp.h"
+#include "TfMesageDlg.h"
 #include "TfOptions.h"
 #include "TfSObject.h"
+#include "TpDB.h"
 #include "TrayIcon.h"
+#include "ui_TfMesageDlg.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QToolButton>
+#include <QProcess>
 
 TMain *Main = nullptr;
-QList<TfSObject *> listSObjects;
-TfSObject *fSObject = nullptr;
-TfSObject *lastSObject = nullptr;
-bool objectsLoaded = false;
-std::array<TColor, 5> colors{};
-int menuTag = 0;
 
 namespace {
 constexpr int KeyN = 0x4E;
@@ -82,40 +80,11 @@ void TMain::createTrayMenu()
     connect(mnuHelp, &QAction::triggered, this, &TMain::mnuHelpClick);
     connect(mnuAbout, &QAction::triggered, this, &TMain::mnuAboutClick);
     connect(ExitItem, &QAction::triggered, this, &TMain::ExitItemClick);
-
-    for (int n = 1; n <= 4; ++n)
-        imlColors.append(Glyphs::colorSwatch(n));
-}
-
-void TMain::createGlyphHolders()
-{
-    auto holder = [this](const QString &name, const QPixmap &picture) {
-        auto *button = new QToolButton(this);
-        button->setObjectName(name);
-        button->setIcon(QIcon(picture));
-        button->setFixedSize(18, 18);
-        button->hide();
-        return button;
-    };
-    for (int n = 1; n <= 4; ++n)
-        bColor[n] = holder(QStringLiteral("bColor%1").arg(n), Glyphs::colorButton(n));
-    bTopMost1 = holder(QStringLiteral("bTopMost1"), Glyphs::topMost(false));
-    bTopMost2 = holder(QStringLiteral("bTopMost2"), Glyphs::topMost(true));
-    bOpens1 = holder(QStringLiteral("bOpens1"), Glyphs::opens(false));
-    bOpens2 = holder(QStringLiteral("bOpens2"), Glyphs::opens(true));
-    bExpress1 = holder(QStringLiteral("bExpress1"), Glyphs::express(false));
-    bExpress2 = holder(QStringLiteral("bExpress2"), Glyphs::express(true));
-    imgSplitter = new QLabel(this);
-    imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
-    imgSplitter->setPixmap(Glyphs::splitter());
-    imgSplitter->setAlignment(Qt::AlignCenter);
-    imgSplitter->hide();
 }
 
 void TMain::FormCreate()
 {
     createTrayMenu();
-    createGlyphHolders();
 
     // 1. The archive item is hidden in the form's design.
     mnuMainArh->setVisible(true);
@@ -148,8 +117,9 @@ void TMain::FormCreate()
     // 6. Autostart.
     Autorun->setChecked(m_autostart.exists());
 
-    // 7.
-    listSObjects.clear();
+    // 7. The note list.
+    notes = new NoteList(settings, TrayPopupMenu, this);
+    connect(notes, &NoteList::welcomeNoteLoaded, this, &TMain::writeWelcomeAutostart);
 
     // 8. Data store.
     pDB->engine = QStringLiteral("msaccess");
@@ -157,13 +127,10 @@ void TMain::FormCreate()
     pDB->tryToConnect(true);
 
     // 9. The new-note data set, open for the whole run.
-    qNewObj = std::make_unique<TDataSet>(pDB->Connection);
-    qNewObj->CommandText = QStringLiteral("select * from objects");
-    qNewObj->Open();
+    notes->openNewNoteDataSet();
 
     // 10.
     noSaveParams = false;
-    menuTag = 1;
 }
 
 void TMain::FormDestroy()
@@ -179,7 +146,7 @@ void TMain::WMHotKey(int modifiers, int virtualKey)
     if (modifiers != HotKeys::ModCtrlAlt)
         return;
     if (virtualKey == KeyN)
-        NewSObject();
+        notes->NewSObject();
     if (virtualKey == KeyA && fArchive) {
         fArchive->show();
         fArchive->raise();
@@ -253,5 +220,32 @@ void TMain::FormClose()
     if (fArchive)
         fArchive->close();
     objectsLoaded = false;
-    closeNotesAtExit();
+    notes->closeNotesAtExit();
+}
+
+void TMain::New1Click()
+{
+    try {
+        notes->NewSObject();
+    } catch (const EDamagedDatabase &) {
+        fMesageDlg->resize(fMesageDlg->width(), 200);
+        // The settings dialog's OK caption, in the current language.
+        fMesageDlg->ui->cxButton1->setText(langText(QStringLiteral("2024")));
+        showMesageDlg(langTexts.value(2201), QString(), true);
+        QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")}, exePath);
+        close();
+    } catch (const std::exception &e) {
+        TApplication::reportException(e);
+    }
+}
+
+void TMain::writeWelcomeAutostart()
+{
+    if (m_autostart.exists())
+        return;
+    QString error;
+    if (m_autostart.enable(QCoreApplication::applicationFilePath(), &error))
+        Autorun->setChecked(true);
+    else
+        qCWarning(lcShell, "%s", qPrintable(error));
 }

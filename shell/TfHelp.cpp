@@ -2,6 +2,7 @@
 
 #include "Lang.h"
 #include "Rounding.h"
+#include "Settings.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,8 +12,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TfHelp::TfHelp(QWidget *parent)
+TfHelp::TfHelp(const Settings &settings, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("fHelp"));
     setWindowTitle(QStringLiteral("Справка"));
@@ -29,9 +31,15 @@ TfHelp::TfHelp(QWidget *parent)
     }
 }
 
+QString TfHelp::documentPath() const
+{
+    return languageFiles.helpDocument(
+        languageFiles.position(m_settings.text(SettingKey::cbLang)));
+}
+
 void TfHelp::FormActivate()
 {
-    const QString document = helpDocumentPath();
+    const QString document = documentPath();
     if (document.isEmpty())
         WebBrowser1->clear();
     else

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-bool mesageDlgResult = false;
+namespace {
+constexpr int ButtonAloneX = 29;
+} // namespace
 
 TfMesageDlg::TfMesageDlg(QWidget *parent)
     : QDialog(parent)
@@ -24,13 +26,12 @@ TfMesageDlg::~TfMesageDlg() = default;
 
 void TfMesageDlg::cxButton1Click()
 {
-    mesageDlgResult = true;
-    close();
+    accept();
 }
 
 void TfMesageDlg::cxButton2Click()
 {
-    close();
+    reject();
 }
 
 void TfMesageDlg::showEvent(QShowEvent *event)
@@ -46,15 +47,12 @@ void TfMesageDlg::showEvent(QShowEvent *event)
 
 bool showMesageDlg(const QString &Msg, const QString &Caption, bool OneButton)
 {
-    mesageDlgResult = false;
+    Ui::TfMesageDlg &ui = *fMesageDlg->ui;
     fMesageDlg->setWindowTitle(Caption);
-    fMesageDlg->ui->Label1->setText(Msg);
-    if (OneButton) {
-        fMesageDlg->ui->cxButton1->move(29, fMesageDlg->ui->cxButton1->y());
-        fMesageDlg->ui->cxButton2->hide();
-    } else {
-        fMesageDlg->ui->cxButton2->show();
-    }
-    fMesageDlg->exec();
-    return mesageDlgResult;
+    ui.Label1->setText(Msg);
+    // The buttons are laid out for every message: a lone button stands in the middle, two
+    // stand side by side.
+    ui.cxButton1->move(OneButton ? ButtonAloneX : 0, ui.cxButton1->y());
+    ui.cxButton2->setVisible(!OneButton);
+    return fMesageDlg->exec() == QDialog::Accepted;
 }

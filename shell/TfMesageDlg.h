@@ -25,7 +25,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-extern bool mesageDlgResult;
-
 // Shows Msg under Caption and waits; true only when the first button closed the form.
 bool showMesageDlg(const QString &Msg, const QString &Caption, bool OneButton);

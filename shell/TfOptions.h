@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QStringList>
+#include "Settings.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -8,18 +9,30 @@ namespace Ui {
 class TfOptions;
 }
 
-// The settings dialog. Its controls are the live home of the settings: the rest of the program
-// reads a setting from the control that edits it.
+// The settings dialog. It shows the program's settings and writes every change of a control into
+// them at once, so the rest of the program sees it before anything is stored.
 class TfOptions : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfOptions(QWidget *parent = nullptr);
+    explicit TfOptions(Settings &settings, QWidget *parent = nullptr);
     ~TfOptions() override;
 
     std::unique_ptr<Ui::TfOptions> ui;
-    QStringList lFilesLang; // language file names, in the order of the items of cbLang
 
+    // Takes the texts of the current language.
+    void setCapts();
+    // Lists the language files and offers their names.
     void getLangList();
+    // Describes the new-note font in lbValueFont.
     void setlbValueFont();
+    // Shows every setting in its control (the texts of a language leave the groups without items
+    // chosen).
+    void showSettings();
+
+private:
+    void bindControls();
+    void showSetting(SettingKey key);
+
+    Settings &m_settings;
 };

@@ -5,6 +5,7 @@
 
 QString exePath;
 bool appStarted = false;
+bool objectsLoaded = false;
 QString openFileName;
 const QString CRLF = QStringLiteral("\r\n");
 
@@ -23,5 +24,6 @@ void initProgramValues()
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     exePath = programFolderOf(self);
     appStarted = false;
+    objectsLoaded = false;
     openFileName.clear();
 }

@@ -79,6 +79,30 @@ private slots:
         QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where nid_object=1")),
                  QStringLiteral("Alpha\r\n"));
     }
+
+    // A note that keeps the focus saves what is typed shortly after the typing stops, so a
+    // program that dies loses nothing.
+    void typedTextSurvivesAKill()
+    {
+        QTemporaryDir dir;
+        const QString folder = TestDb::makeProgramFolder(dir.path(), noteRow(QStringLiteral("Old"), 100, 100),
+                                                         false, true);
+        Program program(folder);
+        QVERIFY(program.startAndWait());
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Old$"), 1));
+        E2E::key(QStringLiteral("ctrl+alt+n"));
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(QString::number(program.pid())), 2, 10000);
+        QProcess type;
+        type.start(QStringLiteral("xdotool"), {"type", "--delay", "20", "Kept"});
+        QVERIFY(type.waitForFinished(10000));
+        const QString typed = QStringLiteral("select tData from objects order by nid_object desc limit 1");
+        QTRY_COMPARE_WITH_TIMEOUT(pDB->Str(typed), QStringLiteral("Kept\r\n"), 10000);
+        program.process().kill();
+        QVERIFY(program.waitForExit());
+        QCOMPARE(pDB->Str(typed), QStringLiteral("Kept\r\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNotesOnDesktop)

@@ -1,8 +1,7 @@
-#include "Forms.h"
+#include "NoteFixture.h"
 #include "ProgramValues.h"
-#include "ShellFixture.h"
+#include "Settings.h"
 #include "TFunctional.h"
-#include "TMain.h"
 #include "TPSplitter.h"
 #include "TRichEdit.h"
 #include "TestDb.h"
@@ -30,7 +29,6 @@ class TestContent : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QTemporaryDir m_config;
 
     // A picture of the given size in the given format, with a gradient so that pixels differ.
     static QImage gradient(QSize size)
@@ -92,20 +90,16 @@ class TestContent : public QObject
     {
         pDB->CMD(QStringLiteral("update params set cValue=? where cName='rgShowPictFileName'"),
                  {shown ? QStringLiteral("0") : QStringLiteral("1")});
-        Main->getParams();
+        NoteFixture::settings().getParams();
     }
 
-    // Loads the stored notes as start-up does; returns the window of note id.
+    // Loads stored note id as start-up does.
     static TfSObject *load(int id)
     {
         appStarted = false;
-        Main->loadObjects();
+        TfSObject *note = NoteFixture::loadNote(id);
         appStarted = true;
-        for (TfSObject *note : std::as_const(listSObjects)) {
-            if (note->id == id)
-                return note;
-        }
-        return nullptr;
+        return note;
     }
 
     static Ints panelWidths(TfFunctional *form)
@@ -159,16 +153,16 @@ class TestContent : public QObject
 private slots:
     void initTestCase()
     {
-        ShellFixture::startIn(m_dir.path(), m_config.path(), QStringLiteral("3005=empty note"));
+        NoteFixture::startIn(m_dir.path(), QStringLiteral("3005=empty note"));
     }
 
     void init()
     {
-        ShellFixture::resetNotes();
+        NoteFixture::resetNotes();
         showNames(false);
     }
 
-    void cleanupTestCase() { ShellFixture::clearNotes(); }
+    void cleanupTestCase() { NoteFixture::clearNotes(); }
 
     // ---- text ----
 
@@ -190,7 +184,7 @@ private slots:
         QFETCH(QString, tData);
         QFETCH(QString, firstLine);
         const int id = insertNote();
-        TFunctional content(1);
+        TFunctional content(1, NoteFixture::settings());
         content.idObj = id;
         content.funcobj->setPlainText(text);
         QCOMPARE(content.getFirstLine(), firstLine);
@@ -204,7 +198,7 @@ private slots:
     void wrappingChangesNoLine()
     {
         const QString paragraph = QStringLiteral("word ").repeated(60).trimmed();
-        TFunctional content(1);
+        TFunctional content(1, NoteFixture::settings());
         content.funcobj->setPlainText(paragraph + QStringLiteral("\nend"));
         QStringList seen;
         for (int width : {80, 700}) {
@@ -221,7 +215,7 @@ private slots:
     void deletedRowIsNotWritten()
     {
         const int id = insertNote();
-        TFunctional content(1);
+        TFunctional content(1, NoteFixture::settings());
         content.idObj = id;
         content.funcobj->setPlainText(QStringLiteral("text"));
         pDB->CMD(QStringLiteral("delete from objects where nid_object=?"), {id});
@@ -422,7 +416,7 @@ private slots:
         const QImage dropped = QImage::fromData(fileBytes);
         QVERIFY(!dropped.isNull());
         const int id = insertNote(150);
-        TFunctional content(2);
+        TFunctional content(2, NoteFixture::settings());
         content.idObj = id;
         content.addPicture(fileBytes, dropped, type, QStringLiteral("/home/u/dropped") + type);
         auto row = pDB->QRY(QStringLiteral("select * from pictures where nid_picture=?"), QString(),

@@ -1,20 +1,14 @@
-#include "Colors.h"
-#include "Forms.h"
+#include "Glyphs.h"
+#include "NoteFixture.h"
+#include "Palette.h"
 #include "ProgramValues.h"
-#include "ShellFixture.h"
+#include "Settings.h"
 #include "TFunctional.h"
-#include "TMain.h"
 #include "TRichEdit.h"
 #include "TestDb.h"
 #include "TfFunctional.h"
-#include "TfMesageDlg.h"
-#include "TfOptions.h"
 #include "TfSObject.h"
 #include "TpDB.h"
-#include "TsEdit.h"
-#include "TsRadioGroup.h"
-#include "ui_TfMesageDlg.h"
-#include "ui_TfOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,14 +23,14 @@
 #include <QTimer>
 #include <QToolButton>
 
-// Note windows and the note list of the shell, in one process on one program folder.
+// Note windows on their own: built with the program's settings and a stand-in for the program
+// around them, in one process on one program folder.
 class TestNoteWindow : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QTemporaryDir m_config;
 
-    Ui::TfOptions &o() { return *fOptions->ui; }
+    static Settings &settings() { return NoteFixture::settings(); }
 
     static QVariant column(int id, const char *name)
     {
@@ -55,22 +49,11 @@ class TestNoteWindow : public QObject
         return pDB->Int(QStringLiteral("select max(nid_object) from objects"));
     }
 
-    // A window over a stored row, built as loading builds it.
-    static TfSObject *openNote(int id)
+    static TfSObject *openNote(int id) { return NoteFixture::loadNote(id); }
+
+    static bool samePicture(const QIcon &icon, const QPixmap &picture)
     {
-        Main->CreateObject(true);
-        TfSObject *note = fSObject;
-        note->id = id;
-        note->h = 250;
-        note->resize(300, 250);
-        note->setRollState(-1);
-        note->move(40, 50);
-        note->lbTag = 2;
-        note->topmost = 0;
-        note->getObject();
-        Main->addToMenu();
-        note->show();
-        return note;
+        return icon.pixmap(picture.size()).toImage() == picture.toImage();
     }
 
     static void deactivate(QWidget *w)
@@ -90,16 +73,10 @@ class TestNoteWindow : public QObject
 private slots:
     void initTestCase()
     {
-        ShellFixture::startIn(m_dir.path(), m_config.path(), QStringLiteral("3005=empty note"));
+        NoteFixture::startIn(m_dir.path(), QStringLiteral("3005=empty note"));
     }
 
-    void init()
-    {
-        ShellFixture::resetNotes();
-        Main->getParams();
-        noSaveParams = false;
-        previewCreation = false;
-    }
+    void init() { NoteFixture::resetNotes(); }
 
     // ---- attributes ----
 
@@ -123,8 +100,7 @@ private slots:
         QFETCH(bool, top);
         QFETCH(bool, anything);
         const int id = insertNote(QStringLiteral("'n', 1, 1, 2, 3, 4, 1, -1, -1, 1, 0, 5"));
-        Main->CreateObject(true);
-        TfSObject *note = fSObject;
+        TfSObject *note = NoteFixture::newWindow();
         note->id = id;
         note->resize(300, 250);
         note->h = 250;
@@ -180,7 +156,7 @@ private slots:
         QFETCH(bool, started);
         QFETCH(bool, savedOnFocusLoss);
         QFETCH(bool, savedByTimer);
-        o().rgAutoSave->setItemIndex(autoSave);
+        settings().set(SettingKey::rgAutoSave, autoSave);
         appStarted = started;
         const int id = insertNote();
         TfSObject *note = openNote(id);
@@ -194,20 +170,35 @@ private slots:
             QVERIFY(column(id, "data").toByteArray().startsWith("{\\rtf1"));
     }
 
-    void everyOpenNoteIsSavedAtExit()
+    // Under "save on focus loss" the text is also saved a moment after the last change, so a
+    // note that keeps the focus loses nothing when the program dies.
+    void idleSave_data()
     {
-        o().rgAutoSave->setItemIndex(1);
-        const int kept = insertNote();
-        const int closed = insertNote();
-        openNote(kept)->sObject->funcobj->setPlainText(QStringLiteral("typed"));
-        TfSObject *gone = openNote(closed);
-        gone->sObject->funcobj->setPlainText(QStringLiteral("not again"));
-        gone->FormClose();
-        pDB->CMD(QStringLiteral("update objects set tData='before' where nid_object=%1").arg(closed));
-        closeNotesAtExit();
-        QCOMPARE(column(kept, "tData").toString(), QStringLiteral("typed\r\n"));
-        QCOMPARE(column(closed, "tData").toString(), QStringLiteral("before"));
-        QVERIFY(listSObjects.isEmpty());
+        QTest::addColumn<int>("autoSave");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("on focus loss") << 0 << true << true;
+        QTest::newRow("every 10 minutes") << 1 << true << false;
+        QTest::newRow("no choice") << -1 << true << false;
+        QTest::newRow("during start-up") << 0 << false << false;
+    }
+    void idleSave()
+    {
+        QFETCH(int, autoSave);
+        QFETCH(bool, started);
+        QFETCH(bool, saved);
+        settings().set(SettingKey::rgAutoSave, autoSave);
+        const int id = insertNote();
+        TfSObject *note = openNote(id);
+        QVERIFY(!note->idleSaveTimer->isActive()); // loading the text is no change
+        appStarted = started;
+        note->idleSaveTimer->setInterval(0);
+        QTest::keyClicks(note->sObject->funcobj, QStringLiteral("typed"));
+        QCOMPARE(note->idleSaveTimer->isActive(), saved);
+        if (saved)
+            QTRY_COMPARE(column(id, "tData").toString(), QStringLiteral("typed\r\n"));
+        QCoreApplication::processEvents();
+        QCOMPARE(column(id, "tData").isNull(), !saved);
     }
 
     // ---- controls ----
@@ -268,10 +259,11 @@ private slots:
         // The caption keeps its blue text on every colour.
         QCOMPARE(note->lbCaption->palette().color(QPalette::Window), toQColor(colors[1]));
         QCOMPARE(note->lbCaption->palette().color(QPalette::WindowText), QColor(Qt::blue));
-        QCOMPARE(note->bColor->icon().cacheKey(), Main->bColor[2]->icon().cacheKey());
-        QAction *item = Main->TrayPopupMenu->actions().value(0);
+        // The button shows the colour a click gives next; the tray entry the note's own.
+        QVERIFY(samePicture(note->bColor->icon(), Glyphs::colorButton(2)));
+        QAction *item = NoteFixture::trayMenu().actions().value(0);
         QCOMPARE(item->data().toInt(), note->Tag);
-        QCOMPARE(item->icon().cacheKey(), Main->imlColors.at(0).cacheKey());
+        QVERIFY(samePicture(item->icon(), Glyphs::colorSwatch(1).pixmap(16, 16)));
     }
 
     void panelFolding_data()
@@ -288,7 +280,7 @@ private slots:
         QFETCH(int, autoClose);
         QFETCH(bool, mouseOnButtons);
         QFETCH(bool, folds);
-        o().rgAutoClose->setItemIndex(autoClose);
+        settings().set(SettingKey::rgAutoClose, autoClose);
         TfSObject *note = openNote(insertNote());
         note->menu_showed = false;
         note->buttonsUnVisible();
@@ -326,23 +318,37 @@ private slots:
         const int id = insertNote();
         pDB->CMD(QStringLiteral("update objects set tData='kept' where nid_object=%1").arg(id));
         previewCreation = true;
-        Main->CreateObject(false);
+        TfSObject preview(settings());
         previewCreation = false;
-        TfSObject *preview = fSObject;
-        QVERIFY(!listSObjects.contains(preview));
-        QVERIFY(preview->simpleMode);
-        QVERIFY(!preview->lvIcons && !preview->smTrackBar && !preview->pspl);
-        preview->id = id;
-        preview->getObject();
-        QVERIFY(!preview->acceptDrops());
-        preview->sObject->funcobj->setPlainText(QStringLiteral("changed"));
-        preview->resize(500, 400);
-        deactivate(preview);
-        preview->saveTimerTimer();
-        QVERIFY(preview->saveParams());
+        QVERIFY(preview.simpleMode);
+        QVERIFY(!preview.lvIcons && !preview.smTrackBar && !preview.pspl);
+        preview.id = id;
+        preview.getObject();
+        QVERIFY(!preview.acceptDrops());
+        preview.sObject->funcobj->setPlainText(QStringLiteral("changed"));
+        preview.resize(500, 400);
+        deactivate(&preview);
+        preview.saveTimerTimer();
+        QVERIFY(!preview.idleSaveTimer->isActive());
+        QVERIFY(preview.saveParams());
         QCOMPARE(column(id, "tData").toString(), QStringLiteral("kept"));
         QCOMPARE(column(id, "w").toInt(), 300);
-        delete preview;
+    }
+
+    // A stored 1 (a file edited by hand) counts as on top; one click puts the note off top.
+    void onTopButtonToggles()
+    {
+        const int id = insertNote();
+        TfSObject *note = openNote(id);
+        note->topmost = 1;
+        note->bTopMostClick();
+        QCOMPARE(note->topmost, 0);
+        QVERIFY(!(note->windowFlags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(column(id, "tm").toInt(), 0);
+        note->bTopMostClick();
+        QCOMPARE(note->topmost, -1);
+        QVERIFY(note->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(column(id, "tm").toInt(), -1);
     }
 
     void altF4IsRefused()
@@ -352,203 +358,6 @@ private slots:
         QVERIFY(note->isVisible());
     }
 
-    // ---- new notes ----
-
-    void newNotePlacement_data()
-    {
-        QTest::addColumn<int>("position");
-        QTest::addColumn<int>("size");
-        QTest::addColumn<int>("colour");
-        QTest::addColumn<int>("style");
-        QTest::addColumn<QString>("previous"); // none, present, rolled, closed
-        QTest::addColumn<int>("previousColour");
-        QTest::addColumn<QSize>("expectedSize");
-        QTest::addColumn<int>("expectedColour");
-        QTest::addColumn<int>("expectedTopmost");
-        QTest::newRow("first, centred") << 0 << 0 << 0 << 0 << "none" << 0 << QSize(200, 180) << 1 << -1;
-        QTest::newRow("next colour") << 1 << 0 << 0 << 1 << "present" << 3 << QSize(200, 180) << 4 << 0;
-        QTest::newRow("next after 4") << 1 << 0 << 0 << 1 << "present" << 4 << QSize(200, 180) << 1 << 0;
-        QTest::newRow("same colour") << 0 << 0 << 1 << 0 << "present" << 3 << QSize(200, 180) << 3 << -1;
-        QTest::newRow("size as previous") << 0 << 1 << 1 << 0 << "present" << 3 << QSize(333, 222) << 3 << -1;
-        QTest::newRow("previous rolled up") << 0 << 1 << 1 << 0 << "rolled" << 3 << QSize(333, 222) << 3 << -1;
-        QTest::newRow("previous closed") << 0 << 1 << 0 << 0 << "closed" << 3 << QSize(200, 180) << 1 << -1;
-    }
-    void newNotePlacement()
-    {
-        QFETCH(int, position);
-        QFETCH(int, size);
-        QFETCH(int, colour);
-        QFETCH(int, style);
-        QFETCH(QString, previous);
-        QFETCH(int, previousColour);
-        QFETCH(QSize, expectedSize);
-        QFETCH(int, expectedColour);
-        QFETCH(int, expectedTopmost);
-        o().edX->setText(QStringLiteral("30"));
-        o().edY->setText(QStringLiteral("40"));
-        o().edW->setText(QStringLiteral("200"));
-        o().edH->setText(QStringLiteral("180"));
-        o().rgScreenPosition->setItemIndex(position);
-        o().rgSize->setItemIndex(size);
-        o().rgColor->setItemIndex(colour);
-        o().rgStyle->setItemIndex(style);
-        if (previous != QLatin1String("none")) {
-            Main->NewSObject();
-            TfSObject *before = lastSObject;
-            before->resize(333, 222);
-            QTRY_COMPARE(before->size(), QSize(333, 222));
-            before->lbTag = previousColour;
-            if (previous == QLatin1String("rolled"))
-                before->bOpensClick();
-            if (previous == QLatin1String("closed"))
-                before->FormClose();
-        }
-        const int rowsBefore = pDB->Int(QStringLiteral("select count(*) from objects"));
-        Main->NewSObject();
-        TfSObject *note = lastSObject;
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects")), rowsBefore + 1);
-        QTRY_COMPARE(note->size(), expectedSize);
-        QCOMPARE(note->lbTag, expectedColour);
-        QCOMPARE(note->topmost, expectedTopmost);
-        QCOMPARE(bool(note->windowFlags() & Qt::WindowStaysOnTopHint), expectedTopmost == -1);
-        if (position == 1) {
-            QCOMPARE(note->pos(), QPoint(30, 40));
-        } else {
-            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-            QCOMPARE(note->geometry().center().x() / 2, screen.center().x() / 2);
-        }
-        // The row holds every attribute at once, and the tray has the note's entry on top.
-        QCOMPARE(column(note->id, "w").toInt(), expectedSize.width());
-        QCOMPARE(column(note->id, "cl").toInt(), expectedColour);
-        QCOMPARE(column(note->id, "cnm_object").toString(), QStringLiteral("noname"));
-        QCOMPARE(column(note->id, "nid_typeobj").toInt(), 1);
-        QVERIFY(!column(note->id, "dtCreate").isNull());
-        QAction *top = Main->TrayPopupMenu->actions().value(0);
-        QCOMPARE(top->data().toInt(), note->Tag);
-        QCOMPARE(top->text(), QStringLiteral("Tackly - empty note"));
-        QVERIFY(note->menu_showed);
-    }
-
-    void failedNewNoteLeavesNothing()
-    {
-        const int windows = int(listSObjects.size());
-        pDB->CMD(QStringLiteral("create trigger refuse before update on objects "
-                                "begin select raise(abort, 'refused'); end"));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Main->NewSObject());
-        pDB->CMD(QStringLiteral("drop trigger refuse"));
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects")), 0);
-        QCOMPARE(int(listSObjects.size()), windows);
-        QVERIFY(!pDB->CMD(QStringLiteral("commit"))); // no transaction was left open
-    }
-
-    // ---- loading at start-up ----
-
-    void loadingFromRows()
-    {
-        objectsLoaded = false;
-        const int shown = insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, null"));
-        const int rolled = insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, 0, -1, 1, 0, 90"));
-        insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, -1, -1, 1, 1, 90")); // archived
-        insertNote(QStringLiteral("null, 1, 300, 250, 60, 70, 1, -1, -1, 1, 0, 90")); // no name
-        const int broken = insertNote(QStringLiteral("'n', 1, null, 250, 60, 70, null, -1, -1, 1, 0, 90"));
-        Main->loadObjects();
-        objectsLoaded = true;
-        QCOMPARE(listSObjects.size(), 3);
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object is null")), 0);
-        TfSObject *first = listSObjects.at(0);
-        QCOMPARE(first->id, shown);
-        QCOMPARE(first->pos(), QPoint(40, 50));
-        QCOMPARE(first->sObject->form->PictureHeight, 150);
-        TfSObject *second = listSObjects.at(1);
-        QCOMPARE(second->id, rolled);
-        QCOMPARE(second->state, 0);
-        QCOMPARE(second->height(), second->captionHeight());
-        QCOMPARE(second->h, 250);
-        QVERIFY(second->windowFlags() & Qt::WindowStaysOnTopHint);
-        TfSObject *third = listSObjects.at(2);
-        QCOMPARE(third->id, broken);
-        QCOMPARE(third->lbTag, 1);
-        QVERIFY(third->width() >= 120);
-        // A strip height never stored is stored as 150.
-        first->saveParams();
-        QCOMPARE(column(shown, "PictureHeight").toInt(), 150);
-        QCOMPARE(Main->TrayPopupMenu->actions().value(0)->data().toInt(), third->Tag);
-    }
-
-    // A file edited by hand: values that are no numbers take the defaults, the note still opens.
-    void loadingRowWithTextInNumberColumns()
-    {
-        objectsLoaded = false;
-        const int id = insertNote(QStringLiteral("'n', 1, 'wide', 250, '1e999', 70, 'red', 'up', -1, 1, 0, 'tall'"));
-        Main->loadObjects();
-        objectsLoaded = true;
-        QCOMPARE(listSObjects.size(), 1);
-        TfSObject *note = listSObjects.at(0);
-        QCOMPARE(note->id, id);
-        QCOMPARE(note->lbTag, 1);
-        QCOMPARE(note->state, -1);
-        QCOMPARE(note->height(), 250);
-        QCOMPARE(note->sObject->form->PictureHeight, 150);
-    }
-
-    void loadingEmptyAndArchivedTables_data()
-    {
-        QTest::addColumn<QString>("rows");
-        QTest::addColumn<int>("windows");
-        QTest::newRow("empty table") << "" << 1;
-        QTest::newRow("only archived") << "'n', 1, 300, 250, 60, 70, 1, -1, -1, 1, 1, 90" << 0;
-    }
-    void loadingEmptyAndArchivedTables()
-    {
-        QFETCH(QString, rows);
-        QFETCH(int, windows);
-        if (!rows.isEmpty())
-            insertNote(rows);
-        Main->loadObjects();
-        QCOMPARE(int(listSObjects.size()), windows);
-    }
-
-    // ---- message dialog ----
-
-    void messageDialogResult_data()
-    {
-        QTest::addColumn<QString>("closeWith");
-        QTest::addColumn<bool>("result");
-        QTest::newRow("first button") << "first" << true;
-        QTest::newRow("second button") << "second" << false;
-        QTest::newRow("close box") << "close" << false;
-    }
-    void messageDialogResult()
-    {
-        QFETCH(QString, closeWith);
-        QFETCH(bool, result);
-        QTimer::singleShot(100, [closeWith] {
-            if (closeWith == QLatin1String("first"))
-                fMesageDlg->ui->cxButton1->click();
-            else if (closeWith == QLatin1String("second"))
-                fMesageDlg->ui->cxButton2->click();
-            else
-                fMesageDlg->close();
-        });
-        QCOMPARE(showMesageDlg(QStringLiteral("Delete?"), QStringLiteral("Tackly"), false), result);
-        QCOMPARE(fMesageDlg->ui->Label1->text(), QStringLiteral("Delete?"));
-        QCOMPARE(fMesageDlg->windowTitle(), QStringLiteral("Tackly"));
-    }
-
-    void oneButtonMessage()
-    {
-        QTimer::singleShot(100, [] {
-            QVERIFY(fMesageDlg->ui->cxButton2->isHidden());
-            QCOMPARE(fMesageDlg->ui->cxButton1->x(), 29);
-            fMesageDlg->ui->cxButton1->click();
-        });
-        QVERIFY(showMesageDlg(QStringLiteral("Damaged"), QString(), true));
-        QTimer::singleShot(100, [] {
-            QVERIFY(!fMesageDlg->ui->cxButton2->isHidden());
-            fMesageDlg->ui->cxButton2->click();
-        });
-        QVERIFY(!showMesageDlg(QStringLiteral("Again"), QString(), false));
-    }
 };
 
 QTEST_MAIN(TestNoteWindow)

@@ -1,6 +1,8 @@
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "ShellFixture.h"
+#include "NoteList.h"
+#include "ProgramValues.h"
 #include "TMain.h"
 #include "TestDb.h"
 #include "TfArchive.h"
@@ -44,7 +46,7 @@ private slots:
         ShellFixture::createFormsIn(m_dir.path());
         QVERIFY(Main->Autorun->isChecked());
         Main->getCaptions();
-        Main->getParams();
+        Main->settings.getParams();
     }
 
     void formsAreCreatedOnceInOrder()
@@ -71,12 +73,6 @@ private slots:
         QCOMPARE(Main->mnuMainArh->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+A")));
         QVERIFY(Main->mnuMainArh->isVisible());
         QVERIFY(Main->Autorun->isCheckable());
-        QCOMPARE(Main->imlColors.size(), 4);
-        for (const char *holder : {"bColor1", "bColor4", "bTopMost1", "bTopMost2", "bOpens1", "bOpens2",
-                                   "bExpress1", "bExpress2"}) {
-            auto *button = Main->findChild<QToolButton *>(QLatin1String(holder));
-            QVERIFY2(button && !button->icon().isNull() && button->isHidden(), holder);
-        }
     }
 
     void hotKeysAreRegistered() { QVERIFY(keys()->registered()); }
@@ -149,9 +145,9 @@ private slots:
 
     void newNoteHotKey()
     {
-        const int notes = int(listSObjects.size());
+        const int notes = int(Main->notes->listSObjects().size());
         keys()->press(HotKeys::ModCtrlAlt, 0x4E);
-        QCOMPARE(int(listSObjects.size()), notes + 1);
+        QCOMPARE(int(Main->notes->listSObjects().size()), notes + 1);
         QCOMPARE(Main->TrayPopupMenu->actions().value(1)->data().toInt(), 999);
         QVERIFY(Main->TrayPopupMenu->actions().value(1)->isSeparator());
     }
@@ -160,7 +156,7 @@ private slots:
     {
         QVERIFY(!Main->windowTitle().isEmpty());
         keys()->press(HotKeys::ModCtrlAlt, 0x5A);
-        QVERIFY(listSObjects.isEmpty());
+        QVERIFY(Main->notes->listSObjects().isEmpty());
         QVERIFY(!objectsLoaded);
     }
 };

@@ -3,31 +3,39 @@
 #include "ShellFixture.h"
 #include "TMain.h"
 #include "TestDb.h"
+#include "TfHelp.h"
 #include "TfOptions.h"
 #include "TpDB.h"
 #include "TsEdit.h"
 #include "TsRadioGroup.h"
-#include "ui_TfOptions.h"
 
 #include <QAction>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
-// Settings rows, their controls and the language texts, on one program folder.
+using Key = Settings::Key;
+
+// The settings dialog over the program's settings, and the language texts, on one program folder.
 class TestSettings : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    Ui::TfOptions &o() { return *fOptions->ui; }
+    static Settings &settings() { return Main->settings; }
+    template<typename Control>
+    static Control *control(const char *name)
+    {
+        return ShellFixture::control<Control>(name);
+    }
 
-    void load(const QString &rows)
+    static void load(const QString &rows)
     {
         ShellFixture::resetParams(rows);
         Main->getCaptions();
-        Main->getParams();
+        settings().getParams();
     }
 
 private slots:
@@ -44,66 +52,39 @@ private slots:
         ShellFixture::createFormsIn(m_dir.path());
     }
 
-    // ---- rows into controls ----
+    // ---- the dialog shows and edits the settings ----
 
-    void radioValues_data()
+    void controlsShowTheStoredValues()
     {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<int>("index");
-        QTest::newRow("0") << "0" << 0;
-        QTest::newRow("1") << "1" << 1;
-        QTest::newRow("-1 no choice") << "-1" << -1;
-        QTest::newRow("-5 no choice") << "-5" << -1;
-        QTest::newRow("7 last item") << "7" << 1;
-    }
-    void radioValues()
-    {
-        QFETCH(QString, stored);
-        QFETCH(int, index);
-        load(QStringLiteral("insert into params (cName, cValue) values ('rgFind', '%1')").arg(stored));
-        QCOMPARE(o().rgFind->ItemIndex(), index);
+        load(QStringLiteral("insert into params (cName, cValue) values ('rgFind', '1');"
+                            "insert into params (cName, cValue) values ('rgAutoSave', '-1');"
+                            "insert into params (cName, cValue) values ('edX', '12');"
+                            "insert into params (cName, cValue) values ('cbAutoStart', '-1')"));
+        QCOMPARE(control<TsRadioGroup>("rgFind")->ItemIndex(), 1);
+        QCOMPARE(control<TsRadioGroup>("rgAutoSave")->ItemIndex(), -1);
+        QCOMPARE(control<TsEdit>("edX")->text(), QStringLiteral("12"));
+        QVERIFY(control<QCheckBox>("cbAutoStart")->isChecked());
+        // Texts replace the radio items; the groups show their settings again at once.
+        Main->getCaptions();
+        QCOMPARE(control<TsRadioGroup>("rgFind")->ItemIndex(), 1);
+        QCOMPARE(control<TsRadioGroup>("rgFind")->Items().size(), 2);
     }
 
-    void keyDifferingInCaseReachesControl()
-    {
-        load(QStringLiteral("insert into params (cName, cValue) values ('RGAUTOSAVE', '1');"
-                            "insert into params (cName, cValue) values ('FONTSIZE', '30')"));
-        QCOMPARE(o().rgAutoSave->ItemIndex(), 1);
-        // Font keys are matched exactly: that row sets nothing, the default stands.
-        QCOMPARE(fontSize, 10);
-    }
-
-    // A value that does not convert is skipped; the rows after it still apply.
-    void badValuesAreSkipped()
-    {
-        load(QStringLiteral("insert into params (cName, cValue) values ('rgAutoSave', 'x');"
-                            "insert into params (cName, cValue) values ('edX', '12a');"
-                            "insert into params (cName, cValue) values ('fontSize', 'big');"
-                            "insert into params (cName, cValue) values ('rgStyle', '1')"));
-        QCOMPARE(o().rgStyle->ItemIndex(), 1);
-        QCOMPARE(o().edX->text(), QStringLiteral("100"));
-    }
-
-    void editValuesFitTheScreen()
-    {
-        const QSize screen = QGuiApplication::primaryScreen()->size();
-        load(QStringLiteral("insert into params (cName, cValue) values ('edX', '99999');"
-                            "insert into params (cName, cValue) values ('edW', '50');"
-                            "insert into params (cName, cValue) values ('edY', '')"));
-        QCOMPARE(o().edX->text(), QString::number(screen.width()));
-        QCOMPARE(o().edW->text(), QStringLiteral("120"));
-        QCOMPARE(o().edY->text(), QString());
-    }
-
-    void missingRowsTakeDefaults()
+    // A change in the dialog reaches the settings at once; nothing is stored.
+    void controlChangesTakeEffectAtOnce()
     {
         load(QString());
-        QCOMPARE(o().rgAutoSave->ItemIndex(), 0);
-        QCOMPARE(o().rgAutoClose->ItemIndex(), 1);
-        QCOMPARE(o().edW->text(), QStringLiteral("240"));
-        QCOMPARE(fontName, QStringLiteral("DejaVu Sans"));
-        QCOMPARE(fontSize, 10);
-        QCOMPARE(o().lbValueFont->text(), QStringLiteral("DejaVu Sans, 10"));
+        control<TsRadioGroup>("rgAutoSave")->setItemIndex(1);
+        QCOMPARE(settings().choice(Key::rgAutoSave), 1);
+        control<TsEdit>("edW")->setText(QStringLiteral("300"));
+        QCOMPARE(settings().text(Key::edW), QStringLiteral("300"));
+        control<QCheckBox>("cbAutoStart")->setChecked(true);
+        QCOMPARE(settings().number(Key::cbAutoStart), -1);
+        QCOMPARE(settings().getParamByName(QStringLiteral("rgAutoSave")), QStringLiteral("n/a"));
+        // Reading the rows back shows what is stored.
+        settings().getParams();
+        QCOMPARE(control<TsRadioGroup>("rgAutoSave")->ItemIndex(), 0);
+        QCOMPARE(control<TsEdit>("edW")->text(), QStringLiteral("240"));
     }
 
     void fontValuesAndDescription()
@@ -113,38 +94,20 @@ private slots:
                             "insert into params (cName, cValue) values ('fontBold', '-1');"
                             "insert into params (cName, cValue) values ('fontItalic', '1');"
                             "insert into params (cName, cValue) values ('fontUnder', '-1')"));
-        QCOMPARE(fontBold, -1);
-        QCOMPARE(o().lbValueFont->text(), QStringLiteral("Arial, 12, bold, underline"));
-    }
-
-    void paramByName()
-    {
-        load(QStringLiteral("insert into params (cName, cValue) values ('edX', null)"));
-        QCOMPARE(Main->getParamByName(QStringLiteral("edX")), QString());
-        QCOMPARE(Main->getParamByName(QStringLiteral("EDX")), QString());
-        QCOMPARE(Main->getParamByName(QStringLiteral("nothing")), QStringLiteral("n/a"));
-    }
-
-    void setParamByNameKeepsOneRowPerSetting()
-    {
-        load(QStringLiteral("insert into params (cName, cValue) values ('rgColor', '0')"));
-        Main->setParamByName(QStringLiteral("newKey"), QStringLiteral("a"));
-        Main->setParamByName(QStringLiteral("newKey"), QStringLiteral("b"));
-        Main->setParamByName(QStringLiteral("RGCOLOR"), QStringLiteral("1"));
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params where cName='newKey'")), 1);
-        QCOMPARE(Main->getParamByName(QStringLiteral("newKey")), QStringLiteral("b"));
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params where cName='rgColor'")), 1);
-        QCOMPARE(Main->getParamByName(QStringLiteral("rgColor")), QStringLiteral("1"));
-        QCOMPARE(Main->setParamByName(QStringLiteral("x"), 5), QString());
+        QCOMPARE(settings().fontBold(), -1);
+        QCOMPARE(control<QLabel>("lbValueFont")->text(), QStringLiteral("Arial, 12, bold, underline"));
+        load(QString());
+        QCOMPARE(control<QLabel>("lbValueFont")->text(), QStringLiteral("DejaVu Sans, 10"));
     }
 
     // ---- language files and texts ----
 
     void languageList()
     {
-        QCOMPARE(fOptions->lFilesLang, QStringList({"a_Deutsch.lng", "b_English.lng"}));
-        QCOMPARE(o().cbLang->count(), 2);
-        QCOMPARE(o().cbLang->itemText(0), QStringLiteral("Deutsch"));
+        QCOMPARE(languageFiles.lFilesLang, QStringList({"a_Deutsch.lng", "b_English.lng"}));
+        auto *box = control<QComboBox>("cbLang");
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QStringLiteral("Deutsch"));
     }
 
     void storedLanguageChoosesFile_data()
@@ -168,36 +131,42 @@ private slots:
         load(QStringLiteral("insert into params (cName, cValue) values ('cbLang', '%1')").arg(stored));
         QCOMPARE(Main->New1->text(), newItem);
         QCOMPARE(Main->mnuMainArh->text(), archiveItem);
-        QCOMPARE(helpDocumentPath(), m_dir.path() + QStringLiteral("/help/") + helpFile);
+        QCOMPARE(fHelp->documentPath(), m_dir.path() + QStringLiteral("/help/") + helpFile);
+        QCOMPARE(control<QComboBox>("cbLang")->currentText(), settings().text(Key::cbLang));
+    }
+
+    // The help window follows the language chosen in the dialog, before it is applied.
+    void helpFollowsTheChosenLanguage()
+    {
+        load(QStringLiteral("insert into params (cName, cValue) values ('cbLang', 'English')"));
+        control<QComboBox>("cbLang")->setCurrentIndex(0);
+        QCOMPARE(settings().text(Key::cbLang), QStringLiteral("Deutsch"));
+        QCOMPARE(fHelp->documentPath(), m_dir.path() + QStringLiteral("/help/a_Deutsch.hlp"));
     }
 
     void textsAndRadioItems()
     {
         load(QStringLiteral("insert into params (cName, cValue) values ('cbLang', 'English');"
                             "insert into params (cName, cValue) values ('rgScreenPosition', '1')"));
-        QCOMPARE(o().rgScreenPosition->title(), QStringLiteral("Position"));
-        QCOMPARE(o().rgScreenPosition->Items(), QStringList({"Centred", "#2006.001"}));
+        auto *group = control<TsRadioGroup>("rgScreenPosition");
+        QCOMPARE(group->title(), QStringLiteral("Position"));
+        QCOMPARE(group->Items(), QStringList({"Centred", "#2006.001"}));
         QCOMPARE(langTexts.value(2201), QStringLiteral("Damaged"));
         QCOMPARE(langTexts.value(3005), QStringLiteral("#3005"));
         QCOMPARE(Main->mnuHelp->text(), QStringLiteral("Help"));
-        // Texts replace the radio items; the stored choice is set again afterwards.
-        QCOMPARE(o().rgScreenPosition->ItemIndex(), 1);
-        Main->getCaptions();
-        QCOMPARE(o().rgScreenPosition->Items().size(), 2);
+        QCOMPARE(group->ItemIndex(), 1);
     }
 
     void noLanguageFilesAtAll()
     {
-        QTemporaryDir empty;
-        QString saved = fOptions->lFilesLang.join(QLatin1Char('|'));
-        fOptions->lFilesLang.clear();
-        o().cbLang->clear();
+        const QStringList saved = languageFiles.lFilesLang;
+        languageFiles = LanguageFiles();
         load(QStringLiteral("insert into params (cName, cValue) values ('cbLang', 'English')"));
         QCOMPARE(Main->New1->text(), QStringLiteral("#1002"));
         QCOMPARE(langText(QStringLiteral("2006.000")), QStringLiteral("#2006.000"));
-        QCOMPARE(helpDocumentPath(), QString());
+        QCOMPARE(fHelp->documentPath(), QString());
         fOptions->getLangList();
-        QCOMPARE(fOptions->lFilesLang.join(QLatin1Char('|')), saved);
+        QCOMPARE(languageFiles.lFilesLang, saved);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Settings.h"
 #include "TestDb.h"
 #include "TpDB.h"
 
@@ -27,18 +28,9 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        const QList<QPair<QString, QString>> defaults = {
-            {"rgArchive", "1"},         {"rgFind", "0"},          {"rgToDeleteArchive", "1"},
-            {"rgAutoSave", "0"},        {"rgAutoClose", "1"},     {"rgShowPictures", "1"},
-            {"rgPalette", "1"},         {"rgScreenPosition", "0"}, {"rgSize", "0"},
-            {"rgColor", "1"},           {"rgStyle", "0"},         {"edX", "100"},
-            {"edY", "100"},             {"edW", "240"},           {"edH", "240"},
-            {"rgShowPictFileName", "1"}, {"cbLang", "English"},    {"cbAutoStart", "0"},
-            {"fontName", "DejaVu Sans"}, {"fontSize", "10"},       {"fontColor", "-16777208"},
-            {"fontBold", "0"},          {"fontItalic", "0"},      {"fontUnder", "0"},
-            {"fontStrike", "0"}};
-        for (const auto &d : defaults)
-            QTest::newRow(qPrintable(d.first)) << d.first << d.second;
+        // The program's own table of settings and defaults.
+        for (const Settings::Entry &e : Settings::table())
+            QTest::newRow(e.name) << QString::fromLatin1(e.name) << QString::fromLatin1(e.defaultValue);
     }
     void everySettingHasItsDefault()
     {
@@ -52,8 +44,9 @@ private slots:
 
     void exactlyTheSettingsRows()
     {
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params")), 25);
-        QCOMPARE(pDB->Int(QStringLiteral("select count(distinct lower(cName)) from params")), 25);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params")), Settings::KeyCount);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(distinct lower(cName)) from params")),
+                 Settings::KeyCount);
     }
 
     void welcomeNoteIsComplete()

@@ -3,6 +3,8 @@
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "ProgramValues.h"
+#include "NoteList.h"
+#include "Palette.h"
 #include "TMain.h"
 #include "TestDb.h"
 #include "TfSObject.h"
@@ -39,19 +41,13 @@ void startIn(const QString &folder, const QString &configDir, const QString &ter
     TestDb::makeDatabase(folder, QString(), true);
     createFormsIn(folder);
     Main->getCaptions();
-    Main->getParams();
-    Main->setReColors();
+    Main->settings.getParams();
+    setReColors(Main->settings);
 }
 
 void clearNotes()
 {
-    for (TfSObject *note : std::as_const(listSObjects)) {
-        note->FormClose();
-        note->delFromMenu(note->Tag);
-        delete note;
-    }
-    listSObjects.clear();
-    fSObject = lastSObject = nullptr;
+    Main->notes->freeAll();
 }
 
 void resetNotes()

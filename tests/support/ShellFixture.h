@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Forms.h"
+#include "TfOptions.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -24,6 +27,13 @@ void clearNotes();
 
 // No note windows and no note rows; start-up counts as finished.
 void resetNotes();
+
+// A control of the settings dialog, by its name.
+template<typename Control>
+Control *control(const char *name)
+{
+    return fOptions->findChild<Control *>(QLatin1String(name));
+}
 
 // Replaces all settings rows with the given SQL (insert statements) and reloads them.
 void resetParams(const QString &insertSql);

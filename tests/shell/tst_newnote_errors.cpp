@@ -1,11 +1,12 @@
 #include "Forms.h"
 #include "Lang.h"
+#include "NoteList.h"
+#include "ProgramValues.h"
 #include "ShellFixture.h"
 #include "TMain.h"
 #include "TestDb.h"
 #include "TfMesageDlg.h"
 #include "TpDB.h"
-#include "ui_TfMesageDlg.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,7 +31,7 @@ class TestNewNoteErrors : public QObject
             if (auto *box = qobject_cast<QMessageBox *>(modal))
                 *text = box->text();
             else if (modal == fMesageDlg)
-                *text = fMesageDlg->ui->Label1->text();
+                *text = fMesageDlg->findChild<QLabel *>(QStringLiteral("Label1"))->text();
             if (modal)
                 modal->close();
         });
@@ -51,7 +52,7 @@ private slots:
         closeNextModal(&shown);
         Main->New1Click();
         QVERIFY2(shown.contains(QStringLiteral("no more notes")), qPrintable(shown));
-        QVERIFY(listSObjects.isEmpty());
+        QVERIFY(Main->notes->listSObjects().isEmpty());
         pDB->CMD(QStringLiteral("drop trigger refuse"));
         QVERIFY(Main->isEnabled());
     }
@@ -71,7 +72,7 @@ private slots:
         closeNextModal(&shown);
         Main->New1Click();
         QCOMPARE(shown, QStringLiteral("The database is damaged"));
-        QVERIFY(fMesageDlg->ui->cxButton2->isHidden());
+        QVERIFY(fMesageDlg->findChild<QWidget *>(QStringLiteral("cxButton2"))->isHidden());
         QVERIFY(!objectsLoaded); // the main form closed: the program ends
     }
 };

@@ -1,0 +1,67 @@
+#include "Lang.h"
+
+#include "IniFile.h"
+#include "ProgramValues.h"
+
+#include <QDir>
+
+std::unique_ptr<IniFile> iniLang;
+QHash<int, QString> langTexts;
+LanguageFiles languageFiles;
+
+QString langText(const QString &key)
+{
+    const QString fallback = QLatin1Char('#') + key;
+    if (!iniLang)
+        return fallback;
+    return iniLang->ReadString(QStringLiteral("TERMS"), key, fallback);
+}
+
+void LanguageFiles::getLangList()
+{
+    names.clear();
+    lFilesLang.clear();
+    const QDir folder(exePath + QStringLiteral("lang"));
+    const QStringList files = folder.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const IniFile iniLangList(folder.filePath(file));
+        names.append(
+            iniLangList.ReadString(QStringLiteral("LANG"), QStringLiteral("LANGNAME"), QString()));
+        lFilesLang.append(file);
+    }
+}
+
+int LanguageFiles::position(const QString &name) const
+{
+    return int(names.indexOf(name));
+}
+
+QString LanguageFiles::helpDocument(int position) const
+{
+    if (position < 0 || position >= lFilesLang.size())
+        return QString();
+    QString name = lFilesLang.at(position);
+    name.replace(QStringLiteral(".lng"), QStringLiteral(".hlp"));
+    return exePath + QStringLiteral("help/") + name;
+}
+
+int openLanguageFile(const QString &storedName)
+{
+    int position = languageFiles.position(storedName);
+    // A stored name that no file carries falls back to the first listed file.
+    if (position < 0 && !languageFiles.lFilesLang.isEmpty())
+        position = 0;
+    const QString file = position >= 0
+                             ? exePath + QStringLiteral("lang/") + languageFiles.lFilesLang.at(position)
+                             : QString();
+    iniLang = std::make_unique<IniFile>(file);
+    return position;
+}
+
+void keepTexts()
+{
+    static const int kept[] = {2030, 2031, 2201, 3001, 3002, 3003, 3004, 3005,
+                               4001, 4002, 5001, 5002, 5003, 5004, 5005, 5006};
+    for (int key : kept)
+        langTexts.insert(key, langText(QString::number(key)));
+}

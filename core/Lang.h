@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class IniFile;
+
+// The reader of the current language file. Never null once texts were loaded: without a usable
+// file it reads nothing, and every lookup gives the default text.
+extern std::unique_ptr<IniFile> iniLang;
+
+// Texts that other parts of the program take at the moment they show them, by key (2201, ...).
+extern QHash<int, QString> langTexts;
+
+// The interface text of key, or "#" followed by the key when the language file lacks it.
+QString langText(const QString &key);
+
+// The language files of the program folder, listed once at start-up.
+struct LanguageFiles
+{
+    QStringList names;      // display names ("LANGNAME"), in the order of the files
+    QStringList lFilesLang; // file names, without folder
+
+    // Lists the "*.lng" files of exePath's lang folder, sorted by file name, so the order does
+    // not depend on the file system.
+    void getLangList();
+    // The first file whose display name is exactly name, or -1.
+    int position(const QString &name) const;
+    // The help document of the language file at position, or "" when there is none.
+    QString helpDocument(int position) const;
+};
+extern LanguageFiles languageFiles;
+
+// Opens the language file for the stored language name in iniLang: the first file carrying that
+// name, else the first listed file. Returns the position opened, -1 when no file is listed.
+int openLanguageFile(const QString &storedName);
+
+// Fills langTexts from the open language file.
+void keepTexts();

@@ -1,0 +1,3 @@
+#include "NotesLog.h"
+
+Q_LOGGING_CATEGORY(lcNotes, "tackly.notes")

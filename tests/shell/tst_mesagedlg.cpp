@@ -1,0 +1,97 @@
+#include "ShellFixture.h"
+#include "TestDb.h"
+#include "TfMesageDlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// The program's own yes/no message.
+class TestMesageDlg : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    // What the form looked like while it was open.
+    struct Seen
+    {
+        QString text;
+        QString caption;
+        QRect first;
+        QRect second;
+        bool secondShown = false;
+    };
+
+    static QPushButton *button(const char *name)
+    {
+        return fMesageDlg->findChild<QPushButton *>(QLatin1String(name));
+    }
+
+    // Answers the next message with closeWith ("first", "second" or "close") once it is open,
+    // noting what it showed. The form is always closed, so a failing test cannot hang.
+    static void answerNext(const QString &closeWith, Seen *seen)
+    {
+        QTimer::singleShot(0, [closeWith, seen] {
+            seen->text = fMesageDlg->findChild<QLabel *>(QStringLiteral("Label1"))->text();
+            seen->caption = fMesageDlg->windowTitle();
+            seen->first = button("cxButton1")->geometry();
+            seen->second = button("cxButton2")->geometry();
+            seen->secondShown = !button("cxButton2")->isHidden();
+            if (closeWith == QLatin1String("first"))
+                button("cxButton1")->click();
+            else if (closeWith == QLatin1String("second"))
+                button("cxButton2")->click();
+            fMesageDlg->close();
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("English.lng"),
+                                    QStringLiteral("English"), QString());
+        TestDb::makeDatabase(m_dir.path(), QString(), true);
+        ShellFixture::createFormsIn(m_dir.path());
+    }
+
+    void result_data()
+    {
+        QTest::addColumn<QString>("closeWith");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("first button") << "first" << true;
+        QTest::newRow("second button") << "second" << false;
+        QTest::newRow("close box") << "close" << false;
+    }
+    void result()
+    {
+        QFETCH(QString, closeWith);
+        QFETCH(bool, result);
+        Seen seen;
+        answerNext(closeWith, &seen);
+        QCOMPARE(showMesageDlg(QStringLiteral("Delete?"), QStringLiteral("Tackly"), false), result);
+        QCOMPARE(seen.text, QStringLiteral("Delete?"));
+        QCOMPARE(seen.caption, QStringLiteral("Tackly"));
+    }
+
+    // One button stands alone in the middle; the next question shows both buttons apart again.
+    void buttonsAreLaidOutForEachMessage()
+    {
+        Seen one;
+        answerNext(QStringLiteral("first"), &one);
+        QVERIFY(showMesageDlg(QStringLiteral("Damaged"), QString(), true));
+        QVERIFY(!one.secondShown);
+        QCOMPARE(one.first.x(), 29);
+
+        Seen two;
+        answerNext(QStringLiteral("second"), &two);
+        QVERIFY(!showMesageDlg(QStringLiteral("Again"), QString(), false));
+        QVERIFY(two.secondShown);
+        QVERIFY2(!two.first.intersects(two.second), "the two buttons overlap");
+        QVERIFY(two.first.right() < two.second.left());
+    }
+};
+
+QTEST_MAIN(TestMesageDlg)
+#include "tst_mesagedlg.moc"

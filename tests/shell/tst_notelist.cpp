@@ -1,0 +1,257 @@
+#include "Errors.h"
+#include "NoteList.h"
+#include "ProgramValues.h"
+#include "Settings.h"
+#include "ShellFixture.h"
+#include "TFunctional.h"
+#include "TMain.h"
+#include "TRichEdit.h"
+#include "TestDb.h"
+#include "TfFunctional.h"
+#include "TfSObject.h"
+#include "TpDB.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The note list: new notes placed by the settings, the stored notes loaded at start-up, every
+// open note saved at exit.
+class TestNoteList : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QTemporaryDir m_config;
+
+    static Settings &settings() { return Main->settings; }
+    static NoteList &notes() { return *Main->notes; }
+
+    static QVariant column(int id, const char *name)
+    {
+        auto ds = pDB->QRY(QStringLiteral("select %1 from objects where nid_object=%2")
+                               .arg(QLatin1String(name))
+                               .arg(id));
+        return ds->Fields(0).AsVariant();
+    }
+
+    static int insertNote(const QString &values = QStringLiteral(
+                              "'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"))
+    {
+        pDB->CMD(QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
+                                "ty, arch, PictureHeight) values (%1)")
+                     .arg(values));
+        return pDB->Int(QStringLiteral("select max(nid_object) from objects"));
+    }
+
+    // Loads the stored notes as start-up does.
+    static void loadObjects()
+    {
+        objectsLoaded = false;
+        notes().loadObjects();
+        objectsLoaded = true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixture::startIn(m_dir.path(), m_config.path(), QStringLiteral("3005=empty note"));
+    }
+
+    void init()
+    {
+        ShellFixture::resetNotes();
+        settings().getParams();
+    }
+
+    void everyOpenNoteIsSavedAtExit()
+    {
+        settings().set(SettingKey::rgAutoSave, 1);
+        const int kept = insertNote();
+        const int closed = insertNote();
+        loadObjects();
+        QCOMPARE(notes().listSObjects().size(), 2);
+        notes().listSObjects().at(0)->sObject->funcobj->setPlainText(QStringLiteral("typed"));
+        TfSObject *gone = notes().listSObjects().at(1);
+        gone->sObject->funcobj->setPlainText(QStringLiteral("not again"));
+        gone->FormClose();
+        pDB->CMD(QStringLiteral("update objects set tData='before' where nid_object=%1").arg(closed));
+        notes().closeNotesAtExit();
+        QCOMPARE(column(kept, "tData").toString(), QStringLiteral("typed\r\n"));
+        QCOMPARE(column(closed, "tData").toString(), QStringLiteral("before"));
+        QVERIFY(notes().listSObjects().isEmpty());
+    }
+
+    // ---- new notes ----
+
+    void newNotePlacement_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("previous"); // none, present, rolled, closed
+        QTest::addColumn<int>("previousColour");
+        QTest::addColumn<QSize>("expectedSize");
+        QTest::addColumn<int>("expectedColour");
+        QTest::addColumn<int>("expectedTopmost");
+        QTest::newRow("first, centred") << 0 << 0 << 0 << 0 << "none" << 0 << QSize(200, 180) << 1 << -1;
+        QTest::newRow("next colour") << 1 << 0 << 0 << 1 << "present" << 3 << QSize(200, 180) << 4 << 0;
+        QTest::newRow("next after 4") << 1 << 0 << 0 << 1 << "present" << 4 << QSize(200, 180) << 1 << 0;
+        QTest::newRow("same colour") << 0 << 0 << 1 << 0 << "present" << 3 << QSize(200, 180) << 3 << -1;
+        QTest::newRow("size as previous") << 0 << 1 << 1 << 0 << "present" << 3 << QSize(333, 222) << 3 << -1;
+        QTest::newRow("previous rolled up") << 0 << 1 << 1 << 0 << "rolled" << 3 << QSize(333, 222) << 3 << -1;
+        QTest::newRow("previous closed") << 0 << 1 << 0 << 0 << "closed" << 3 << QSize(200, 180) << 1 << -1;
+    }
+    void newNotePlacement()
+    {
+        QFETCH(int, position);
+        QFETCH(int, size);
+        QFETCH(int, colour);
+        QFETCH(int, style);
+        QFETCH(QString, previous);
+        QFETCH(int, previousColour);
+        QFETCH(QSize, expectedSize);
+        QFETCH(int, expectedColour);
+        QFETCH(int, expectedTopmost);
+        settings().set(SettingKey::edX, QStringLiteral("30"));
+        settings().set(SettingKey::edY, QStringLiteral("40"));
+        settings().set(SettingKey::edW, QStringLiteral("200"));
+        settings().set(SettingKey::edH, QStringLiteral("180"));
+        settings().set(SettingKey::rgScreenPosition, position);
+        settings().set(SettingKey::rgSize, size);
+        settings().set(SettingKey::rgColor, colour);
+        settings().set(SettingKey::rgStyle, style);
+        if (previous != QLatin1String("none")) {
+            TfSObject *before = notes().NewSObject();
+            QCOMPARE(notes().lastSObject(), before);
+            before->resize(333, 222);
+            QTRY_COMPARE(before->size(), QSize(333, 222));
+            before->lbTag = previousColour;
+            if (previous == QLatin1String("rolled"))
+                before->bOpensClick();
+            if (previous == QLatin1String("closed"))
+                before->FormClose();
+        }
+        const int rowsBefore = pDB->Int(QStringLiteral("select count(*) from objects"));
+        TfSObject *note = notes().NewSObject();
+        QCOMPARE(notes().lastSObject(), note);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects")), rowsBefore + 1);
+        QTRY_COMPARE(note->size(), expectedSize);
+        QCOMPARE(note->lbTag, expectedColour);
+        QCOMPARE(note->topmost, expectedTopmost);
+        QCOMPARE(bool(note->windowFlags() & Qt::WindowStaysOnTopHint), expectedTopmost == -1);
+        if (position == 1) {
+            QCOMPARE(note->pos(), QPoint(30, 40));
+        } else {
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            QCOMPARE(note->geometry().center().x() / 2, screen.center().x() / 2);
+        }
+        // The row holds every attribute at once, and the tray has the note's entry on top.
+        QCOMPARE(column(note->id, "w").toInt(), expectedSize.width());
+        QCOMPARE(column(note->id, "cl").toInt(), expectedColour);
+        QCOMPARE(column(note->id, "cnm_object").toString(), QStringLiteral("noname"));
+        QCOMPARE(column(note->id, "nid_typeobj").toInt(), 1);
+        QVERIFY(!column(note->id, "dtCreate").isNull());
+        QAction *top = Main->TrayPopupMenu->actions().value(0);
+        QCOMPARE(top->data().toInt(), note->Tag);
+        QCOMPARE(top->text(), QStringLiteral("Tackly - empty note"));
+        QVERIFY(note->menu_showed);
+    }
+
+    void failedNewNoteLeavesNothing()
+    {
+        const int windows = int(notes().listSObjects().size());
+        pDB->CMD(QStringLiteral("create trigger refuse before update on objects "
+                                "begin select raise(abort, 'refused'); end"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, notes().NewSObject());
+        pDB->CMD(QStringLiteral("drop trigger refuse"));
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects")), 0);
+        QCOMPARE(int(notes().listSObjects().size()), windows);
+        QVERIFY(!pDB->CMD(QStringLiteral("commit"))); // no transaction was left open
+    }
+
+    // ---- loading at start-up ----
+
+    void loadingFromRows()
+    {
+        const int shown = insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, null"));
+        const int rolled = insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, 0, -1, 1, 0, 90"));
+        insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, -1, -1, 1, 1, 90")); // archived
+        insertNote(QStringLiteral("null, 1, 300, 250, 60, 70, 1, -1, -1, 1, 0, 90")); // no name
+        const int broken = insertNote(QStringLiteral("'n', 1, null, 250, 60, 70, null, -1, -1, 1, 0, 90"));
+        loadObjects();
+        QCOMPARE(notes().listSObjects().size(), 3);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object is null")), 0);
+        TfSObject *first = notes().listSObjects().at(0);
+        QCOMPARE(first->id, shown);
+        QCOMPARE(first->pos(), QPoint(40, 50));
+        QCOMPARE(first->sObject->form->PictureHeight, 150);
+        TfSObject *second = notes().listSObjects().at(1);
+        QCOMPARE(second->id, rolled);
+        QCOMPARE(second->state, 0);
+        QCOMPARE(second->height(), second->captionHeight());
+        QCOMPARE(second->h, 250);
+        QVERIFY(second->windowFlags() & Qt::WindowStaysOnTopHint);
+        TfSObject *third = notes().listSObjects().at(2);
+        QCOMPARE(third->id, broken);
+        QCOMPARE(third->lbTag, 1);
+        QVERIFY(third->width() >= 120);
+        // A strip height never stored is stored as 150.
+        first->saveParams();
+        QCOMPARE(column(shown, "PictureHeight").toInt(), 150);
+        QCOMPARE(Main->TrayPopupMenu->actions().value(0)->data().toInt(), third->Tag);
+    }
+
+    // A file edited by hand: values that are no numbers take the defaults, the note still opens.
+    void loadingRowWithTextInNumberColumns()
+    {
+        const int id = insertNote(QStringLiteral("'n', 1, 'wide', 250, '1e999', 70, 'red', 'up', -1, 1, 0, 'tall'"));
+        loadObjects();
+        QCOMPARE(notes().listSObjects().size(), 1);
+        TfSObject *note = notes().listSObjects().at(0);
+        QCOMPARE(note->id, id);
+        QCOMPARE(note->lbTag, 1);
+        QCOMPARE(note->state, -1);
+        QCOMPARE(note->height(), 250);
+        QCOMPARE(note->sObject->form->PictureHeight, 150);
+    }
+
+    void loadingEmptyAndArchivedTables_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("windows");
+        QTest::newRow("empty table") << "" << 1;
+        QTest::newRow("only archived") << "'n', 1, 300, 250, 60, 70, 1, -1, -1, 1, 1, 90" << 0;
+    }
+    void loadingEmptyAndArchivedTables()
+    {
+        QFETCH(QString, rows);
+        QFETCH(int, windows);
+        if (!rows.isEmpty())
+            insertNote(rows);
+        loadObjects();
+        QCOMPARE(int(notes().listSObjects().size()), windows);
+    }
+
+
+    // A stored 1 in tm (a file edited by hand) is on top like -1; the button then turns it off.
+    void storedOnTopOne()
+    {
+        insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 1, 1, 0, 150"));
+        loadObjects();
+        TfSObject *note = notes().listSObjects().value(0);
+        QVERIFY(note);
+        QCOMPARE(note->topmost, -1);
+        QVERIFY(note->windowFlags() & Qt::WindowStaysOnTopHint);
+        note->bTopMostClick();
+        QCOMPARE(note->topmost, 0);
+        QCOMPARE(column(note->id, "tm").toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestNoteList)
+#include "tst_notelist.moc"

@@ -1,0 +1,160 @@
+#include "NoteFixture.h"
+
+#include "Lang.h"
+#include "NoteHost.h"
+#include "Palette.h"
+#include "ProgramValues.h"
+#include "Settings.h"
+#include "TFunctional.h"
+#include "TestDb.h"
+#include "TfFunctional.h"
+#include "TfSObject.h"
+#include "TpDB.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLayout>
+#include <QMenu>
+#include <memory>
+#include <vector>
+
+namespace NoteFixture {
+
+namespace {
+
+class TestHost : public NoteHost
+{
+public:
+    QMenu menu;
+
+    QAction *menuItem(int tag) const override
+    {
+        const QList<QAction *> actions = menu.actions();
+        for (QAction *action : actions) {
+            if (action->data().toInt() == tag)
+                return action;
+        }
+        return nullptr;
+    }
+};
+
+struct State
+{
+    Settings settings;
+    TestHost host;
+    std::vector<std::unique_ptr<TfSObject>> windows;
+    int nextTag = 1;
+};
+
+// Made on first use, under the application; its windows go before the application does.
+State &state()
+{
+    static State *s = [] {
+        qAddPostRoutine(clearNotes);
+        return new State;
+    }();
+    return *s;
+}
+
+} // namespace
+
+void startIn(const QString &folder, const QString &terms)
+{
+    QDir().mkpath(folder + QStringLiteral("/lang"));
+    QFile file(folder + QStringLiteral("/lang/English.lng"));
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    file.write(QStringLiteral("[LANG]\nLANGNAME=English\n[TERMS]\n%1\n").arg(terms).toUtf8());
+    file.close();
+    TestDb::makeDatabase(folder, QString(), true);
+    exePath = QDir(folder).absolutePath() + QLatin1Char('/');
+    TestDb::connectGlobalDb(exePath + QStringLiteral("tackly.mdb"));
+    languageFiles.getLangList();
+    openLanguageFile(QStringLiteral("English"));
+    keepTexts();
+    state().settings.getParams();
+    setReColors(state().settings);
+}
+
+Settings &settings()
+{
+    return state().settings;
+}
+
+QMenu &trayMenu()
+{
+    return state().host.menu;
+}
+
+NoteHost &host()
+{
+    return state().host;
+}
+
+TfSObject *newWindow()
+{
+    state().windows.push_back(std::make_unique<TfSObject>(settings(), &host()));
+    return state().windows.back().get();
+}
+
+TfSObject *loadNote(int id)
+{
+    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(),
+                             {id});
+    auto number = [&](const char *column, int fallback) {
+        const TField field = ds->FieldByName(QLatin1String(column));
+        return field.IsNull() ? fallback : field.AsInteger();
+    };
+    TfSObject *note = newWindow();
+    note->id = id;
+    note->h = number("h", 240);
+    note->resize(number("w", 240), note->h);
+    note->setRollState(number("st", -1));
+    note->move(number("l", 0), number("t", 0));
+    note->topmost = number("tm", -1) != 0 ? -1 : 0;
+    note->applyTopMost();
+    note->lbTag = number("cl", 1);
+    note->typeObject = number("ty", 1);
+    note->getObject();
+    note->readShortCuts();
+    note->setPnlColors(note);
+    TfFunctional *form = note->sObject->form;
+    const int stripHeight = number("PictureHeight", 150);
+    form->pnScroller->setFixedHeight(stripHeight);
+    form->PictureHeight = stripHeight;
+    form->scroller->setFixedHeight(stripHeight);
+    note->layout()->activate();
+    note->sObject->readData();
+    note->menu_showed = true;
+    note->buttonsVisible();
+    auto *item = new QAction(QStringLiteral("entry"), &trayMenu());
+    item->setData(state().nextTag);
+    note->Tag = state().nextTag++;
+    trayMenu().insertAction(trayMenu().actions().value(0), item);
+    note->setCaptMenu(note->Tag);
+    note->show();
+    return note;
+}
+
+void clearNotes()
+{
+    state().windows.clear();
+    trayMenu().clear();
+}
+
+void resetNotes()
+{
+    clearNotes();
+    pDB->CMD(QStringLiteral("delete from objects"));
+    pDB->CMD(QStringLiteral("delete from pictures"));
+    objectsLoaded = true;
+    appStarted = true;
+    noSaveParams = false;
+    previewCreation = false;
+    settings().getParams();
+    setReColors(settings());
+}
+
+} // namespace NoteFixture
