@@ -23,8 +23,9 @@ class TestStartup : public QObject
     // A database with much free space, which only a compaction gives back.
     QString makeFolderWithFreeSpace(QTemporaryDir &dir)
     {
-        return makeFolder(dir, QStringLiteral("insert into pictures (picture) values (zeroblob(400000));"
-                                              "delete from pictures;"));
+        return makeFolder(dir,
+                          QStringLiteral("insert into pictures (picture) values (zeroblob(400000));"
+                                         "delete from pictures;"));
     }
 
 private slots:

@@ -46,12 +46,13 @@ class TestNoteWindow : public QObject
         return ds->Fields(0).AsVariant();
     }
 
-    static int insertNote(const QString &values = QStringLiteral(
-                              "'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"))
+    static int insertNote(
+        const QString &values = QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"))
     {
-        pDB->CMD(QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
-                                "ty, arch, PictureHeight) values (%1)")
-                     .arg(values));
+        pDB->CMD(
+            QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
+                           "ty, arch, PictureHeight) values (%1)")
+                .arg(values));
         return pDB->Int(QStringLiteral("select max(nid_object) from objects"));
     }
 
@@ -81,9 +82,9 @@ class TestNoteWindow : public QObject
 
     static void mouse(QWidget *target, QEvent::Type type, QPoint global)
     {
-        QMouseEvent event(type, target->mapFromGlobal(QPointF(global)), QPointF(global),
-                          Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent event(
+            type, target->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &event);
     }
 
@@ -155,7 +156,8 @@ private slots:
     {
         const int id = insertNote();
         TfSObject *note = openNote(id);
-        note->head = QString(254, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
+        note->head =
+            QString(254, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
         QVERIFY(note->saveParams());
         QCOMPARE(column(id, "head").toString(), QString(254, QLatin1Char('a')));
         QCOMPARE(column(id, "w").toInt(), 300);
@@ -186,7 +188,8 @@ private slots:
         TfSObject *note = openNote(id);
         note->sObject->funcobj->setPlainText(QStringLiteral("first\nsecond"));
         deactivate(note);
-        QCOMPARE(column(id, "tData").toString() == QLatin1String("first\r\nsecond\r\n"), savedOnFocusLoss);
+        QCOMPARE(column(id, "tData").toString() == QLatin1String("first\r\nsecond\r\n"),
+                 savedOnFocusLoss);
         note->saveTimerTimer();
         QCOMPARE(column(id, "tData").toString() == QLatin1String("first\r\nsecond\r\n"),
                  savedOnFocusLoss || savedByTimer);
@@ -203,7 +206,8 @@ private slots:
         TfSObject *gone = openNote(closed);
         gone->sObject->funcobj->setPlainText(QStringLiteral("not again"));
         gone->FormClose();
-        pDB->CMD(QStringLiteral("update objects set tData='before' where nid_object=%1").arg(closed));
+        pDB->CMD(
+            QStringLiteral("update objects set tData='before' where nid_object=%1").arg(closed));
         closeNotesAtExit();
         QCOMPARE(column(kept, "tData").toString(), QStringLiteral("typed\r\n"));
         QCOMPARE(column(closed, "tData").toString(), QStringLiteral("before"));
@@ -365,13 +369,20 @@ private slots:
         QTest::addColumn<QSize>("expectedSize");
         QTest::addColumn<int>("expectedColour");
         QTest::addColumn<int>("expectedTopmost");
-        QTest::newRow("first, centred") << 0 << 0 << 0 << 0 << "none" << 0 << QSize(200, 180) << 1 << -1;
-        QTest::newRow("next colour") << 1 << 0 << 0 << 1 << "present" << 3 << QSize(200, 180) << 4 << 0;
-        QTest::newRow("next after 4") << 1 << 0 << 0 << 1 << "present" << 4 << QSize(200, 180) << 1 << 0;
-        QTest::newRow("same colour") << 0 << 0 << 1 << 0 << "present" << 3 << QSize(200, 180) << 3 << -1;
-        QTest::newRow("size as previous") << 0 << 1 << 1 << 0 << "present" << 3 << QSize(333, 222) << 3 << -1;
-        QTest::newRow("previous rolled up") << 0 << 1 << 1 << 0 << "rolled" << 3 << QSize(333, 222) << 3 << -1;
-        QTest::newRow("previous closed") << 0 << 1 << 0 << 0 << "closed" << 3 << QSize(200, 180) << 1 << -1;
+        QTest::newRow("first, centred")
+            << 0 << 0 << 0 << 0 << "none" << 0 << QSize(200, 180) << 1 << -1;
+        QTest::newRow("next colour")
+            << 1 << 0 << 0 << 1 << "present" << 3 << QSize(200, 180) << 4 << 0;
+        QTest::newRow("next after 4")
+            << 1 << 0 << 0 << 1 << "present" << 4 << QSize(200, 180) << 1 << 0;
+        QTest::newRow("same colour")
+            << 0 << 0 << 1 << 0 << "present" << 3 << QSize(200, 180) << 3 << -1;
+        QTest::newRow("size as previous")
+            << 0 << 1 << 1 << 0 << "present" << 3 << QSize(333, 222) << 3 << -1;
+        QTest::newRow("previous rolled up")
+            << 0 << 1 << 1 << 0 << "rolled" << 3 << QSize(333, 222) << 3 << -1;
+        QTest::newRow("previous closed")
+            << 0 << 1 << 0 << 0 << "closed" << 3 << QSize(200, 180) << 1 << -1;
     }
     void newNotePlacement()
     {
@@ -446,15 +457,19 @@ private slots:
     void loadingFromRows()
     {
         objectsLoaded = false;
-        const int shown = insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, null"));
-        const int rolled = insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, 0, -1, 1, 0, 90"));
-        insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, -1, -1, 1, 1, 90")); // archived
+        const int shown =
+            insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, null"));
+        const int rolled =
+            insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, 0, -1, 1, 0, 90"));
+        insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, -1, -1, 1, 1, 90"));  // archived
         insertNote(QStringLiteral("null, 1, 300, 250, 60, 70, 1, -1, -1, 1, 0, 90")); // no name
-        const int broken = insertNote(QStringLiteral("'n', 1, null, 250, 60, 70, null, -1, -1, 1, 0, 90"));
+        const int broken =
+            insertNote(QStringLiteral("'n', 1, null, 250, 60, 70, null, -1, -1, 1, 0, 90"));
         Main->loadObjects();
         objectsLoaded = true;
         QCOMPARE(listSObjects.size(), 3);
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object is null")), 0);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object is null")),
+                 0);
         TfSObject *first = listSObjects.at(0);
         QCOMPARE(first->id, shown);
         QCOMPARE(first->pos(), QPoint(40, 50));
@@ -479,7 +494,8 @@ private slots:
     void loadingRowWithTextInNumberColumns()
     {
         objectsLoaded = false;
-        const int id = insertNote(QStringLiteral("'n', 1, 'wide', 250, '1e999', 70, 'red', 'up', -1, 1, 0, 'tall'"));
+        const int id = insertNote(
+            QStringLiteral("'n', 1, 'wide', 250, '1e999', 70, 'red', 'up', -1, 1, 0, 'tall'"));
         Main->loadObjects();
         objectsLoaded = true;
         QCOMPARE(listSObjects.size(), 1);

@@ -60,7 +60,8 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(int, index);
-        load(QStringLiteral("insert into params (cName, cValue) values ('rgFind', '%1')").arg(stored));
+        load(QStringLiteral("insert into params (cName, cValue) values ('rgFind', '%1')")
+                 .arg(stored));
         QCOMPARE(o().rgFind->ItemIndex(), index);
     }
 
@@ -153,11 +154,13 @@ private slots:
         QTest::addColumn<QString>("newItem");
         QTest::addColumn<QString>("archiveItem");
         QTest::addColumn<QString>("helpFile");
+        // clang-format off
         QTest::newRow("English") << "English" << "#1002" << "Archive" << "b_English.hlp";
         QTest::newRow("Deutsch") << "Deutsch" << "Neue Notiz" << "#1003" << "a_Deutsch.hlp";
         // Names compare exactly; a name no file carries falls back to the first listed file.
         QTest::newRow("case differs") << "english" << "Neue Notiz" << "#1003" << "a_Deutsch.hlp";
         QTest::newRow("unknown") << "Klingon" << "Neue Notiz" << "#1003" << "a_Deutsch.hlp";
+        // clang-format on
     }
     void storedLanguageChoosesFile()
     {
@@ -165,7 +168,8 @@ private slots:
         QFETCH(QString, newItem);
         QFETCH(QString, archiveItem);
         QFETCH(QString, helpFile);
-        load(QStringLiteral("insert into params (cName, cValue) values ('cbLang', '%1')").arg(stored));
+        load(QStringLiteral("insert into params (cName, cValue) values ('cbLang', '%1')")
+                 .arg(stored));
         QCOMPARE(Main->New1->text(), newItem);
         QCOMPARE(Main->mnuMainArh->text(), archiveItem);
         QCOMPARE(helpDocumentPath(), m_dir.path() + QStringLiteral("/help/") + helpFile);

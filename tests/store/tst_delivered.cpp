@@ -27,6 +27,7 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
+        // clang-format off
         const QList<QPair<QString, QString>> defaults = {
             {"rgArchive", "1"},         {"rgFind", "0"},          {"rgToDeleteArchive", "1"},
             {"rgAutoSave", "0"},        {"rgAutoClose", "1"},     {"rgShowPictures", "1"},
@@ -37,6 +38,7 @@ private slots:
             {"fontName", "DejaVu Sans"}, {"fontSize", "10"},       {"fontColor", "-16777208"},
             {"fontBold", "0"},          {"fontItalic", "0"},      {"fontUnder", "0"},
             {"fontStrike", "0"}};
+        // clang-format on
         for (const auto &d : defaults)
             QTest::newRow(qPrintable(d.first)) << d.first << d.second;
     }
@@ -46,8 +48,9 @@ private slots:
         QFETCH(QString, value);
         QCOMPARE(pDB->Str(QStringLiteral("select cValue from params where cName=?"), {key}), value);
         // Names compare without case, as the settings code expects.
-        QCOMPARE(pDB->Str(QStringLiteral("select cValue from params where cName=?"), {key.toUpper()}),
-                 value);
+        QCOMPARE(
+            pDB->Str(QStringLiteral("select cValue from params where cName=?"), {key.toUpper()}),
+            value);
     }
 
     void exactlyTheSettingsRows()
@@ -69,7 +72,8 @@ private slots:
         const QString text = ds->FieldByName(QStringLiteral("tData")).AsString();
         QVERIFY(text.endsWith(QStringLiteral("\r\n")));
         QVERIFY(!text.contains(QRegularExpression(QStringLiteral("[^\\r]\\n"))));
-        QCOMPARE(ds->FieldByName(QStringLiteral("head")).AsString(), text.section(QStringLiteral("\r\n"), 0, 0));
+        QCOMPARE(ds->FieldByName(QStringLiteral("head")).AsString(),
+                 text.section(QStringLiteral("\r\n"), 0, 0));
         QVERIFY(ds->FieldByName(QStringLiteral("data")).SaveToBytes().startsWith("{\\rtf1"));
     }
 
@@ -84,12 +88,13 @@ private slots:
         };
         const QByteArray before = hash();
         const QString src = TestDb::sourceDir();
-        QCOMPARE(QProcess::execute(QStringLiteral(TACKLY_MKDB),
-                                   {"--if-absent", path, src + "/data/schema.sql",
-                                    src + "/data/delivered.sql"}),
+        QCOMPARE(QProcess::execute(
+                     QStringLiteral(TACKLY_MKDB),
+                     {"--if-absent", path, src + "/data/schema.sql", src + "/data/delivered.sql"}),
                  0);
         QCOMPARE(hash(), before);
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object='mine'")), 1);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object='mine'")),
+                 1);
     }
 };
 
