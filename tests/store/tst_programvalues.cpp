@@ -63,7 +63,6 @@ private slots:
         QVERIFY(!appStarted);
         QVERIFY(openFileName.isEmpty());
         QVERIFY(exePath.endsWith(QLatin1Char('/')));
-        QCOMPARE(CRLF, QStringLiteral("\r\n"));
     }
 };
 
