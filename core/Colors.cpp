@@ -26,6 +26,6 @@ QColor toQColor(TColor color)
 
 TColor fromQColor(const QColor &color)
 {
-    return static_cast<TColor>(quint32(color.red()) | (quint32(color.green()) << 8)
-                               | (quint32(color.blue()) << 16));
+    return static_cast<TColor>(quint32(color.red()) | (quint32(color.green()) << 8) |
+                               (quint32(color.blue()) << 16));
 }

@@ -148,21 +148,23 @@ QPixmap close()
 
 QPixmap stripArrow(bool pointsLeft)
 {
-    return cached(pointsLeft ? QStringLiteral("tackly-arrow-left") : QStringLiteral("tackly-arrow-right"), [=] {
-        QPixmap picture = blank(16, 16);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QColor(0xC0, 0x60, 0x00));
-        p.setBrush(QColor(0xFF, 0x8C, 0x00));
-        p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        const QPolygonF triangle = pointsLeft
-                                       ? QPolygonF({QPointF(10, 4), QPointF(10, 12), QPointF(5, 8)})
-                                       : QPolygonF({QPointF(6, 4), QPointF(6, 12), QPointF(11, 8)});
-        p.drawPolygon(triangle);
-        return picture;
-    });
+    return cached(pointsLeft ? QStringLiteral("tackly-arrow-left")
+                             : QStringLiteral("tackly-arrow-right"),
+                  [=] {
+                      QPixmap picture = blank(16, 16);
+                      QPainter p(&picture);
+                      p.setRenderHint(QPainter::Antialiasing);
+                      p.setPen(QColor(0xC0, 0x60, 0x00));
+                      p.setBrush(QColor(0xFF, 0x8C, 0x00));
+                      p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+                      p.setPen(Qt::NoPen);
+                      p.setBrush(Qt::white);
+                      const QPolygonF triangle =
+                          pointsLeft ? QPolygonF({QPointF(10, 4), QPointF(10, 12), QPointF(5, 8)})
+                                     : QPolygonF({QPointF(6, 4), QPointF(6, 12), QPointF(11, 8)});
+                      p.drawPolygon(triangle);
+                      return picture;
+                  });
 }
 
 QPixmap splitter()

@@ -51,9 +51,9 @@ int openLanguageFile(const QString &storedName)
     // A stored name that no file carries falls back to the first listed file.
     if (position < 0 && !languageFiles.lFilesLang.isEmpty())
         position = 0;
-    const QString file = position >= 0
-                             ? exePath + QStringLiteral("lang/") + languageFiles.lFilesLang.at(position)
-                             : QString();
+    const QString file =
+        position >= 0 ? exePath + QStringLiteral("lang/") + languageFiles.lFilesLang.at(position)
+                      : QString();
     iniLang = std::make_unique<IniFile>(file);
     return position;
 }

@@ -108,8 +108,8 @@ std::optional<Settings::Key> Settings::keyOf(const QString &name)
 {
     for (const Entry &e : table()) {
         const bool anyCase = e.kind == Kind::Choice || e.kind == Kind::Edit;
-        if (name.compare(QLatin1String(e.name), anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive)
-            == 0)
+        if (name.compare(QLatin1String(e.name),
+                         anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0)
             return e.key;
     }
     return std::nullopt;

@@ -66,10 +66,10 @@ public:
     struct Entry
     {
         Key key;
-        const char *name;       // the row's cName
+        const char *name; // the row's cName
         Kind kind;
         const char *defaultValue; // in force while the key has no row
-        bool reset;             // the dialog's default button sets it
+        bool reset;               // the dialog's default button sets it
     };
 
     // Every setting, in the order of Key.

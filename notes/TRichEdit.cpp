@@ -24,7 +24,8 @@ QTextCharFormat storableFormat(const QTextCharFormat &from)
         format.setFontWeight(from.fontWeight());
     if (from.hasProperty(QTextFormat::FontItalic))
         format.setFontItalic(from.fontItalic());
-    if (from.hasProperty(QTextFormat::FontUnderline) || from.hasProperty(QTextFormat::TextUnderlineStyle))
+    if (from.hasProperty(QTextFormat::FontUnderline) ||
+        from.hasProperty(QTextFormat::TextUnderlineStyle))
         format.setFontUnderline(from.fontUnderline());
     if (from.hasProperty(QTextFormat::FontStrikeOut))
         format.setFontStrikeOut(from.fontStrikeOut());
@@ -60,8 +61,9 @@ void TRichEdit::mouseReleaseEvent(QMouseEvent *event)
 void TRichEdit::wheelEvent(QWheelEvent *event)
 {
     // One line more per wheel step than the editor scrolls by itself.
-    verticalScrollBar()->triggerAction(event->angleDelta().y() < 0 ? QAbstractSlider::SliderSingleStepAdd
-                                                                  : QAbstractSlider::SliderSingleStepSub);
+    verticalScrollBar()->triggerAction(event->angleDelta().y() < 0
+                                           ? QAbstractSlider::SliderSingleStepAdd
+                                           : QAbstractSlider::SliderSingleStepSub);
     QTextEdit::wheelEvent(event);
 }
 

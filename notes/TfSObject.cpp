@@ -76,8 +76,8 @@ QString cutHead(const QString &line)
 
 bool isMouseEvent(QEvent::Type type)
 {
-    return type == QEvent::MouseButtonPress || type == QEvent::MouseMove
-           || type == QEvent::MouseButtonRelease;
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+           type == QEvent::MouseButtonRelease;
 }
 
 void setGlyph(QToolButton *button, const QPixmap &picture)
@@ -309,24 +309,26 @@ bool TfSObject::saveParams()
         const int desktopHeight = screen ? screen->virtualGeometry().height() : -1;
         if (y() == desktopHeight) {
             return pDB->CMD(QStringLiteral("update objects set w=?, h=?, l=?, cl=?, tm=?, st=?, "
-                                           "arch=?, dtChange=?, head=?, ty=?, PictureType=?")
-                                + where,
+                                           "arch=?, dtChange=?, head=?, ty=?, PictureType=?") +
+                                where,
                             {width(), height(), x(), lbTag, topmost, state, arch, now, headText,
                              typeObject, pictureType, id});
         }
         // A strip height never stored stands for the usual 150 pixels, never 0.
-        const int stripHeight = sObject->form->PictureHeight > 0 ? sObject->form->PictureHeight : 150;
+        const int stripHeight =
+            sObject->form->PictureHeight > 0 ? sObject->form->PictureHeight : 150;
         return pDB->CMD(QStringLiteral("update objects set w=?, h=?, l=?, t=?, cl=?, tm=?, st=?, "
                                        "arch=?, dtChange=?, head=?, ty=?, PictureType=?, "
-                                       "PictureHeight=?")
-                            + where,
+                                       "PictureHeight=?") +
+                            where,
                         {width(), height(), x(), y(), lbTag, topmost, state, arch, now, headText,
                          typeObject, pictureType, stripHeight, id});
     }
-    return pDB->CMD(QStringLiteral("update objects set st=?, arch=?, dtChange=?, cl=?, tm=?, head=?, ty=?, "
-                            "PictureType=?")
-                 + where,
-             {state, arch, now, lbTag, topmost, headText, typeObject, pictureType, id});
+    return pDB->CMD(
+        QStringLiteral("update objects set st=?, arch=?, dtChange=?, cl=?, tm=?, head=?, ty=?, "
+                       "PictureType=?") +
+            where,
+        {state, arch, now, lbTag, topmost, headText, typeObject, pictureType, id});
 }
 
 void TfSObject::saveContent()
@@ -515,7 +517,8 @@ void TfSObject::applyTopMost()
 {
     const bool onTop = topmost == -1;
     setGlyph(bTopMost, Glyphs::topMost(onTop));
-    if (testAttribute(Qt::WA_WState_Created) && bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
+    if (testAttribute(Qt::WA_WState_Created) &&
+        bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
         return;
     const bool wasVisible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);

@@ -1,5 +1,6 @@
 #include "HotKeys.h"
 
+#include "PlatformLog.h"
 #include "X11HotKeys.h"
 
 #include <QGuiApplication>
@@ -31,9 +32,10 @@ public:
         static bool told = false;
         if (!told) {
             told = true;
-            qWarning("Tackly: global hot keys need an X11 session; the program runs without hot "
-                     "keys on the \"%s\" platform.",
-                     qPrintable(QGuiApplication::platformName()));
+            qCWarning(lcPlatform,
+                      "global hot keys need an X11 session; the program runs without hot keys on "
+                      "the \"%s\" platform.",
+                      qPrintable(QGuiApplication::platformName()));
         }
     }
     void unregisterKeys() override {}

@@ -1,5 +1,7 @@
 #include "X11HotKeys.h"
 
+#include "PlatformLog.h"
+
 #include <QCoreApplication>
 
 #include <xcb/xcb.h>
@@ -72,11 +74,12 @@ void X11HotKeys::registerKeys()
             ungrab(taken);
             m_unavailable.append(keyName(key));
             if (wanted.isEmpty())
-                qWarning("Tackly: the keyboard has no key for the hot key %s.",
-                         qPrintable(keyName(key)));
+                qCWarning(lcPlatform, "the keyboard has no key for the hot key %s.",
+                          qPrintable(keyName(key)));
             else
-                qWarning("Tackly: the hot key %s is held by another program and does not work.",
-                         qPrintable(keyName(key)));
+                qCWarning(lcPlatform,
+                          "the hot key %s is held by another program and does not work.",
+                          qPrintable(keyName(key)));
             continue;
         }
         m_grabs.append(taken);

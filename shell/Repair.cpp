@@ -19,8 +19,8 @@ class Connection
 public:
     Connection(const QString &path, int flags)
     {
-        m_ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr)
-               == SQLITE_OK;
+        m_ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) ==
+               SQLITE_OK;
     }
     ~Connection() { sqlite3_close(m_db); }
     bool ok() const { return m_ok; }
@@ -61,10 +61,11 @@ bool copyIsSound(const QString &copy, QString *error)
     }
     sqlite3_stmt *statement = nullptr;
     QString verdict;
-    if (sqlite3_prepare_v2(check.db(), "pragma integrity_check", -1, &statement, nullptr)
-            == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    if (sqlite3_prepare_v2(check.db(), "pragma integrity_check", -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        verdict =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     if (verdict != QLatin1String("ok")) {
         *error = QStringLiteral("the compacted copy failed its check: %1")
@@ -89,8 +90,7 @@ bool repairDatabase(const QString &folder, QString *error)
     } else if (compactInto(database, repaired, &why) && copyIsSound(repaired, &why)) {
         // rename(2) replaces the old file in one step: there is always a whole database.
         if (std::rename(QFile::encodeName(repaired).constData(),
-                        QFile::encodeName(database).constData())
-            == 0)
+                        QFile::encodeName(database).constData()) == 0)
             return true;
         why = QStringLiteral("cannot put %1 in place of %2").arg(repaired, database);
     }

@@ -11,7 +11,6 @@
 #include "TerminationSignals.h"
 #include "TpDB.h"
 
-
 namespace {
 const QString InstanceName = QStringLiteral("Tackly");
 } // namespace

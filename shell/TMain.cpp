@@ -52,7 +52,8 @@ void TMain::createTrayMenu()
 {
     TrayPopupMenu = new QMenu(this);
     TrayPopupMenu->setObjectName(QStringLiteral("TrayPopupMenu"));
-    auto add = [this](const char *name, const QString &caption, const QString &shortcut = QString()) {
+    auto add = [this](const char *name, const QString &caption,
+                      const QString &shortcut = QString()) {
         QAction *action = TrayPopupMenu->addAction(caption);
         action->setObjectName(QLatin1String(name));
         if (!shortcut.isEmpty())
@@ -232,7 +233,8 @@ void TMain::New1Click()
         // The settings dialog's OK caption, in the current language.
         fMesageDlg->ui->cxButton1->setText(langText(QStringLiteral("2024")));
         showMesageDlg(langTexts.value(2201), QString(), true);
-        QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")}, exePath);
+        QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")},
+                                exePath);
         close();
     } catch (const std::exception &e) {
         TApplication::reportException(e);

@@ -33,8 +33,7 @@ TfHelp::TfHelp(const Settings &settings, QWidget *parent)
 
 QString TfHelp::documentPath() const
 {
-    return languageFiles.helpDocument(
-        languageFiles.position(m_settings.text(SettingKey::cbLang)));
+    return languageFiles.helpDocument(languageFiles.position(m_settings.text(SettingKey::cbLang)));
 }
 
 void TfHelp::FormActivate()

@@ -16,8 +16,8 @@ TfMesageDlg::TfMesageDlg(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("fMesageDlg"));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     connect(ui->cxButton1, &QPushButton::clicked, this, &TfMesageDlg::cxButton1Click);
     connect(ui->cxButton2, &QPushButton::clicked, this, &TfMesageDlg::cxButton2Click);
 }

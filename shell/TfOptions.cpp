@@ -12,7 +12,8 @@ namespace {
 void setRadioTexts(TsRadioGroup *group, const QString &key)
 {
     group->setTitle(langText(key));
-    group->setItems({langText(key + QStringLiteral(".000")), langText(key + QStringLiteral(".001"))});
+    group->setItems(
+        {langText(key + QStringLiteral(".000")), langText(key + QStringLiteral(".001"))});
 }
 
 } // namespace

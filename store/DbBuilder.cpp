@@ -9,12 +9,11 @@ bool buildDatabaseFromSql(const QString &target, const QStringList &scripts, QSt
     QFile::remove(temporary);
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open_v2(temporary.toUtf8().constData(), &db,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-              == SQLITE_OK;
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     QString why;
     if (ok) {
-        const QString all = QStringLiteral("begin;\n") + scripts.join(QLatin1Char('\n'))
-                            + QStringLiteral("\ncommit;");
+        const QString all = QStringLiteral("begin;\n") + scripts.join(QLatin1Char('\n')) +
+                            QStringLiteral("\ncommit;");
         char *message = nullptr;
         ok = sqlite3_exec(db, all.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK;
         if (!ok)

@@ -38,8 +38,7 @@ bool matchTokens(const QList<Token> &p, const QList<uint> &s)
         if (pi < p.size() && p[pi].kind == Token::AnyRun) {
             starP = pi++;
             starS = si;
-        } else if (pi < p.size()
-                   && (p[pi].kind == Token::AnyChar || p[pi].ch == s.at(si))) {
+        } else if (pi < p.size() && (p[pi].kind == Token::AnyChar || p[pi].ch == s.at(si))) {
             ++pi;
             ++si;
         } else if (starP >= 0) {

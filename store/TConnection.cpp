@@ -62,7 +62,8 @@ void TConnection::open()
         m_db = std::move(db);
     } catch (const SQLite::Exception &e) {
         // Say which file: the message may reach the user in a box at start-up.
-        raiseDatabaseError(e, QStringLiteral("The database file \"%1\" cannot be opened: ").arg(m_path));
+        raiseDatabaseError(
+            e, QStringLiteral("The database file \"%1\" cannot be opened: ").arg(m_path));
     }
 }
 

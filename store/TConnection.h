@@ -54,7 +54,8 @@ private:
 
 // Translates an engine error into EDatabaseError, or EDamagedDatabase for a damaged file; a
 // context given goes before the engine's message.
-[[noreturn]] void raiseDatabaseError(const SQLite::Exception &e, const QString &context = QString());
+[[noreturn]] void raiseDatabaseError(const SQLite::Exception &e,
+                                     const QString &context = QString());
 
 // Binds vals to the statement's placeholders by position; the counts must agree.
 void bindValues(SQLite::Statement &statement, const TVals &vals);

@@ -20,8 +20,7 @@ QVariant columnValue(SQLite::Column column)
     case SQLITE_TEXT:
         return QVariant(QString::fromUtf8(column.getText(), column.getBytes()));
     case SQLITE_BLOB:
-        return QVariant(
-            QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes()));
+        return QVariant(QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes()));
     default:
         return QVariant();
     }
@@ -29,8 +28,8 @@ QVariant columnValue(SQLite::Column column)
 
 QString quoted(const QString &identifier)
 {
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\""))
-           + QLatin1Char('"');
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
 } // namespace
@@ -106,8 +105,8 @@ void TField::SaveToFile(const QString &path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(SaveToBytes()) < 0 || !file.commit())
-        throw EDatabaseError(QStringLiteral("Cannot write the file \"%1\": %2")
-                                 .arg(path, file.errorString()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
 }
 
 void TField::LoadFromBytes(const QByteArray &bytes)
@@ -120,8 +119,8 @@ void TField::LoadFromFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EDatabaseError(QStringLiteral("Cannot read the file \"%1\": %2")
-                                 .arg(path, file.errorString()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot read the file \"%1\": %2").arg(path, file.errorString()));
     LoadFromBytes(file.readAll());
 }
 
@@ -249,25 +248,29 @@ void TDataSet::setValue(int index, const QVariant &value)
 void TDataSet::requireBrowse(const char *operation) const
 {
     if (m_state == dsInactive)
-        throw EDatabaseError(QStringLiteral("Cannot %1 a closed dataset").arg(QLatin1String(operation)));
+        throw EDatabaseError(
+            QStringLiteral("Cannot %1 a closed dataset").arg(QLatin1String(operation)));
 }
 
 QString TDataSet::updateTable() const
 {
     static const QRegularExpression fromTable(
-        QStringLiteral("^\\s*select\\s.*?\\sfrom\\s+\"?([A-Za-z_][A-Za-z0-9_]*)\"?\\s*(where\\s.*|order\\s.*)?;?\\s*$"),
+        QStringLiteral("^\\s*select\\s.*?\\sfrom\\s+\"?([A-Za-z_][A-Za-z0-9_]*)\"?\\s*(where\\s.*|"
+                       "order\\s.*)?;?\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = fromTable.match(CommandText);
     if (!match.hasMatch())
-        throw EDatabaseError(QStringLiteral("The data set is read-only: its statement reads no single table."));
+        throw EDatabaseError(
+            QStringLiteral("The data set is read-only: its statement reads no single table."));
     return match.captured(1);
 }
 
 QString TDataSet::keyColumn(const QString &table)
 {
     try {
-        SQLite::Statement info(m_connection->db(),
-                               QStringLiteral("pragma table_info(%1)").arg(quoted(table)).toStdString());
+        SQLite::Statement info(
+            m_connection->db(),
+            QStringLiteral("pragma table_info(%1)").arg(quoted(table)).toStdString());
         while (info.executeStep()) {
             if (info.getColumn(5).getInt() == 1)
                 return QString::fromUtf8(info.getColumn(1).getText());
@@ -283,10 +286,9 @@ QList<QVariant> TDataSet::readRowByKey(const QString &table, const QString &key,
 {
     QList<QVariant> row(m_columns.size());
     try {
-        SQLite::Statement query(m_connection->db(),
-                                QStringLiteral("select * from %1 where %2=?")
-                                    .arg(quoted(table), quoted(key))
-                                    .toStdString());
+        SQLite::Statement query(m_connection->db(), QStringLiteral("select * from %1 where %2=?")
+                                                        .arg(quoted(table), quoted(key))
+                                                        .toStdString());
         bindValues(query, {keyValue});
         if (query.executeStep()) {
             for (int i = 0; i < query.getColumnCount(); ++i) {
@@ -351,7 +353,8 @@ void TDataSet::Post()
                               ? QStringLiteral("insert into %1 default values").arg(quoted(table))
                               : QStringLiteral("insert into %1 (%2) values (%3)")
                                     .arg(quoted(table), names.join(QLatin1Char(',')),
-                                         QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+                                         QStringList(names.size(), QStringLiteral("?"))
+                                             .join(QLatin1Char(',')));
             SQLite::Statement insert(db, sql.toStdString());
             bindValues(insert, vals);
             insert.exec();
@@ -359,15 +362,17 @@ void TDataSet::Post()
         } else {
             const int keyIndex = indexOf(key);
             if (keyIndex < 0)
-                throw EDatabaseError(QStringLiteral("Cannot post: the data set lacks the key column %1.").arg(key));
+                throw EDatabaseError(
+                    QStringLiteral("Cannot post: the data set lacks the key column %1.").arg(key));
             keyValue = m_rows.at(m_current).at(keyIndex);
             if (!names.isEmpty()) {
                 QStringList sets;
                 for (const QString &n : names)
                     sets.append(n + QStringLiteral("=?"));
-                SQLite::Statement update(db, QStringLiteral("update %1 set %2 where %3=?")
-                                                 .arg(quoted(table), sets.join(QLatin1Char(',')), quoted(key))
-                                                 .toStdString());
+                SQLite::Statement update(
+                    db, QStringLiteral("update %1 set %2 where %3=?")
+                            .arg(quoted(table), sets.join(QLatin1Char(',')), quoted(key))
+                            .toStdString());
                 bindValues(update, vals + TVals{keyValue});
                 update.exec();
             }
@@ -397,7 +402,8 @@ void TDataSet::Delete()
     const QString key = keyColumn(table);
     const int keyIndex = indexOf(key);
     if (keyIndex < 0)
-        throw EDatabaseError(QStringLiteral("Cannot delete: the data set lacks the key column %1.").arg(key));
+        throw EDatabaseError(
+            QStringLiteral("Cannot delete: the data set lacks the key column %1.").arg(key));
     try {
         SQLite::Statement remove(m_connection->db(), QStringLiteral("delete from %1 where %2=?")
                                                          .arg(quoted(table), quoted(key))

@@ -20,7 +20,7 @@ public:
 
     QString FieldName() const;
     bool IsNull() const;
-    int AsInteger() const;   // null reads as 0
+    int AsInteger() const;    // null reads as 0
     QString AsString() const; // null reads as ""
     QVariant AsVariant() const;
     QDateTime AsDateTime() const;
@@ -54,7 +54,10 @@ public:
     TDataSet(const TDataSet &) = delete;
     TDataSet &operator=(const TDataSet &) = delete;
 
-    void setConnection(std::shared_ptr<TConnection> connection) { m_connection = std::move(connection); }
+    void setConnection(std::shared_ptr<TConnection> connection)
+    {
+        m_connection = std::move(connection);
+    }
     std::shared_ptr<TConnection> connection() const { return m_connection; }
 
     QString CommandText;
@@ -93,7 +96,8 @@ private:
     QString updateTable() const;
     QString keyColumn(const QString &table);
     void requireBrowse(const char *operation) const;
-    QList<QVariant> readRowByKey(const QString &table, const QString &key, const QVariant &keyValue);
+    QList<QVariant> readRowByKey(const QString &table, const QString &key,
+                                 const QVariant &keyValue);
 
     std::shared_ptr<TConnection> m_connection;
     State m_state = dsInactive;

@@ -33,11 +33,13 @@ QString readText(const QString &path)
 // About 1 KB of RTF with bold, italic, colours and Cyrillic runs.
 QByteArray noteRtf(int n)
 {
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 DejaVu Sans;}}"
-                     "{\\colortbl ;\\red200\\green0\\blue0;\\red0\\green90\\blue160;}\\pard\\f0\\fs20 ";
+    QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 DejaVu Sans;}}"
+        "{\\colortbl ;\\red200\\green0\\blue0;\\red0\\green90\\blue160;}\\pard\\f0\\fs20 ";
     rtf += "\\b Note " + QByteArray::number(n) + "\\b0\\par ";
     while (rtf.size() < 1000) {
-        rtf += "Plain words, \\i italic words\\i0 , \\cf1 red\\cf0 , \\cf2\\ul blue underlined\\ul0\\cf0 "
+        rtf += "Plain words, \\i italic words\\i0 , \\cf1 red\\cf0 , "
+               "\\cf2\\ul blue underlined\\ul0\\cf0 "
                "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\par ";
     }
     return rtf + "}";
@@ -49,8 +51,9 @@ QByteArray jpegOfAbout100KB()
     auto *random = QRandomGenerator::global();
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 3 + random->bounded(60)) & 0xFF, (y * 2 + random->bounded(60)) & 0xFF,
-                                      random->bounded(256) / 2));
+            image.setPixel(x, y,
+                           qRgb((x * 3 + random->bounded(60)) & 0xFF,
+                                (y * 2 + random->bounded(60)) & 0xFF, random->bounded(256) / 2));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -69,7 +72,8 @@ bool buildFolder(const QString &folder, int notes, const QByteArray &jpeg)
     QDir().mkpath(folder + QStringLiteral("/lang"));
     QDir().mkpath(folder + QStringLiteral("/help"));
     QFile::copy(program + QStringLiteral("/Tackly"), folder + QStringLiteral("/Tackly"));
-    QFile::setPermissions(folder + QStringLiteral("/Tackly"), QFile::permissions(program + QStringLiteral("/Tackly")));
+    QFile::setPermissions(folder + QStringLiteral("/Tackly"),
+                          QFile::permissions(program + QStringLiteral("/Tackly")));
     for (const QString &sub : {QStringLiteral("lang"), QStringLiteral("help")}) {
         const QStringList files = QDir(program + QLatin1Char('/') + sub).entryList(QDir::Files);
         for (const QString &f : files)
@@ -81,9 +85,10 @@ bool buildFolder(const QString &folder, int notes, const QByteArray &jpeg)
     for (int i = 1; i <= notes; ++i) {
         const int l = 20 + (i * 37) % 1000;
         const int t = 20 + (i * 53) % 700;
-        sql += QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, "
-                              "arch, data, tData, PictureHeight) values ('noname', 1, 240, 200, %1, %2, "
-                              "%3, -1, 0, %4, 0, x'%5', 'Note %6', 100);")
+        sql += QStringLiteral(
+                   "insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, "
+                   "arch, data, tData, PictureHeight) values ('noname', 1, 240, 200, %1, %2, "
+                   "%3, -1, 0, %4, 0, x'%5', 'Note %6', 100);")
                    .arg(l)
                    .arg(t)
                    .arg(i % 4 + 1)
@@ -91,10 +96,11 @@ bool buildFolder(const QString &folder, int notes, const QByteArray &jpeg)
                    .arg(hex(noteRtf(i)))
                    .arg(i);
         if (i % 5 == 0)
-            sql += QStringLiteral("insert into pictures (nid_object, pictureType, fileName, picture) "
-                                  "values (%1, '.jpg', '/tmp/picture%1.jpg', x'%2');")
-                       .arg(i)
-                       .arg(hex(jpeg));
+            sql +=
+                QStringLiteral("insert into pictures (nid_object, pictureType, fileName, picture) "
+                               "values (%1, '.jpg', '/tmp/picture%1.jpg', x'%2');")
+                    .arg(i)
+                    .arg(hex(jpeg));
     }
     QString error;
     const QStringList scripts{readText(QStringLiteral(TACKLY_SOURCE_DIR "/data/schema.sql")), sql};
@@ -180,7 +186,8 @@ int main(int argc, char **argv)
             runs = arg.toInt();
     }
     const QByteArray jpeg = jpegOfAbout100KB();
-    std::printf("notes  runs  start-to-last-window ms (min / median)  resident MB (median)   [JPEG %lld KB]\n",
+    std::printf("notes  runs  start-to-last-window ms (min / median)  resident MB (median)"
+                "   [JPEG %lld KB]\n",
                 static_cast<long long>(jpeg.size() / 1024));
     for (int notes : {1, 20, 200}) {
         QTemporaryDir dir;
@@ -195,7 +202,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < runs; ++i) {
             const Run run = runOnce(dir.path(), notes);
             if (run.ms < 0) {
-                std::fprintf(stderr, "run %d with %d notes did not map every window\n", i + 1, notes);
+                std::fprintf(stderr, "run %d with %d notes did not map every window\n", i + 1,
+                             notes);
                 continue;
             }
             times.append(run.ms);

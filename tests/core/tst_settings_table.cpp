@@ -58,22 +58,38 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<Key>("key");
         QTest::addColumn<QString>("value"); // as valueText gives it back
-        QTest::newRow("choice") << "rgFind" << "1" << Key::rgFind << "1";
-        QTest::newRow("choice -1 is no choice") << "rgFind" << "-1" << Key::rgFind << "-1";
-        QTest::newRow("choice -5 is no choice") << "rgFind" << "-5" << Key::rgFind << "-1";
-        QTest::newRow("choice 7 is the last item") << "rgFind" << "7" << Key::rgFind << "1";
-        QTest::newRow("choice name in another case") << "RGAUTOSAVE" << "1" << Key::rgAutoSave << "1";
-        QTest::newRow("edit") << "edX" << "12" << Key::edX << "12";
-        QTest::newRow("empty edit") << "edY" << "" << Key::edY << "";
-        QTest::newRow("edit past the screen") << "edX" << "99999" << Key::edX << "screen width";
-        QTest::newRow("size below 120") << "edW" << "50" << Key::edW << "120";
-        QTest::newRow("edit not a number") << "edX" << "12a" << Key::edX << "100";
-        QTest::newRow("flag") << "cbAutoStart" << "1" << Key::cbAutoStart << "-1";
-        QTest::newRow("flag off") << "cbAutoStart" << "0" << Key::cbAutoStart << "0";
-        QTest::newRow("font name") << "fontName" << "Arial" << Key::fontName << "Arial";
-        QTest::newRow("font number") << "fontColor" << "-16777208" << Key::fontColor << "-16777208";
-        QTest::newRow("font key in another case") << "FONTSIZE" << "30" << Key::fontSize << "10";
-        QTest::newRow("font number not a number") << "fontSize" << "big" << Key::fontSize << "10";
+        QTest::newRow("choice") << "rgFind"
+                                << "1" << Key::rgFind << "1";
+        QTest::newRow("choice -1 is no choice") << "rgFind"
+                                                << "-1" << Key::rgFind << "-1";
+        QTest::newRow("choice -5 is no choice") << "rgFind"
+                                                << "-5" << Key::rgFind << "-1";
+        QTest::newRow("choice 7 is the last item") << "rgFind"
+                                                   << "7" << Key::rgFind << "1";
+        QTest::newRow("choice name in another case") << "RGAUTOSAVE"
+                                                     << "1" << Key::rgAutoSave << "1";
+        QTest::newRow("edit") << "edX"
+                              << "12" << Key::edX << "12";
+        QTest::newRow("empty edit") << "edY"
+                                    << "" << Key::edY << "";
+        QTest::newRow("edit past the screen") << "edX"
+                                              << "99999" << Key::edX << "screen width";
+        QTest::newRow("size below 120") << "edW"
+                                        << "50" << Key::edW << "120";
+        QTest::newRow("edit not a number") << "edX"
+                                           << "12a" << Key::edX << "100";
+        QTest::newRow("flag") << "cbAutoStart"
+                              << "1" << Key::cbAutoStart << "-1";
+        QTest::newRow("flag off") << "cbAutoStart"
+                                  << "0" << Key::cbAutoStart << "0";
+        QTest::newRow("font name") << "fontName"
+                                   << "Arial" << Key::fontName << "Arial";
+        QTest::newRow("font number") << "fontColor"
+                                     << "-16777208" << Key::fontColor << "-16777208";
+        QTest::newRow("font key in another case") << "FONTSIZE"
+                                                  << "30" << Key::fontSize << "10";
+        QTest::newRow("font number not a number") << "fontSize"
+                                                  << "big" << Key::fontSize << "10";
     }
     void storedValuesOfEachKind()
     {

@@ -22,9 +22,9 @@ bool canGrab(xcb_keysym_t keysym)
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(x);
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
     const uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-    xcb_generic_error_t *error = xcb_request_check(
-        x, xcb_grab_key_checked(x, 1, root, modifiers, codes ? codes[0] : 0, XCB_GRAB_MODE_ASYNC,
-                                XCB_GRAB_MODE_ASYNC));
+    xcb_generic_error_t *error =
+        xcb_request_check(x, xcb_grab_key_checked(x, 1, root, modifiers, codes ? codes[0] : 0,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     const bool grabbed = codes && !error;
     free(error);
     free(codes);

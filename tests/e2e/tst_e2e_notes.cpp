@@ -12,9 +12,10 @@ namespace {
 
 QString noteRow(const QString &text, int l, int t)
 {
-    return QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, "
-                          "arch, data, tData) values ('noname', 1, 220, 160, %2, %3, 2, -1, 0, 1, 0, "
-                          "cast('{\\rtf1\\ansi %1\\par}' as blob), '%1' || char(13, 10));")
+    return QStringLiteral(
+               "insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, "
+               "arch, data, tData) values ('noname', 1, 220, 160, %2, %3, 2, -1, 0, 1, 0, "
+               "cast('{\\rtf1\\ansi %1\\par}' as blob), '%1' || char(13, 10));")
         .arg(text)
         .arg(l)
         .arg(t);
@@ -23,9 +24,12 @@ QString noteRow(const QString &text, int l, int t)
 int visibleWindowsOf(const QString &pid)
 {
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid", pid, "--name", "."});
+    search.start(QStringLiteral("xdotool"),
+                 {"search", "--all", "--onlyvisible", "--pid", pid, "--name", "."});
     search.waitForFinished(10000);
-    return int(QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+    return int(QString::fromUtf8(search.readAllStandardOutput())
+                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   .size());
 }
 
 } // namespace
@@ -41,8 +45,8 @@ private slots:
         QTemporaryDir dir;
         const QString folder = TestDb::makeProgramFolder(
             dir.path(),
-            noteRow(QStringLiteral("Alpha"), 100, 100) + noteRow(QStringLiteral("Beta"), 500, 120)
-                + noteRow(QStringLiteral("Gamma"), 300, 420),
+            noteRow(QStringLiteral("Alpha"), 100, 100) + noteRow(QStringLiteral("Beta"), 500, 120) +
+                noteRow(QStringLiteral("Gamma"), 300, 420),
             false, true);
         Program program(folder);
         QVERIFY(program.startAndWait());
@@ -59,7 +63,8 @@ private slots:
 
         E2E::key(QStringLiteral("ctrl+alt+n"));
         TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
-        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 4,
+                                  10000);
         const QString pid = QString::number(program.pid());
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(pid), 4, 10000);
         QTest::qWait(500);
@@ -74,8 +79,9 @@ private slots:
         E2E::key(QStringLiteral("ctrl+alt+z"));
         QVERIFY(program.waitForExit());
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(pDB->Str(QStringLiteral("select tData from objects order by nid_object desc limit 1")),
-                 QStringLiteral("Typed by a person\r\n"));
+        QCOMPARE(
+            pDB->Str(QStringLiteral("select tData from objects order by nid_object desc limit 1")),
+            QStringLiteral("Typed by a person\r\n"));
         QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where nid_object=1")),
                  QStringLiteral("Alpha\r\n"));
     }
@@ -85,19 +91,21 @@ private slots:
     void typedTextSurvivesAKill()
     {
         QTemporaryDir dir;
-        const QString folder = TestDb::makeProgramFolder(dir.path(), noteRow(QStringLiteral("Old"), 100, 100),
-                                                         false, true);
+        const QString folder = TestDb::makeProgramFolder(
+            dir.path(), noteRow(QStringLiteral("Old"), 100, 100), false, true);
         Program program(folder);
         QVERIFY(program.startAndWait());
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Old$"), 1));
         E2E::key(QStringLiteral("ctrl+alt+n"));
         TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
-        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 2,
+                                  10000);
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(QString::number(program.pid())), 2, 10000);
         QProcess type;
         type.start(QStringLiteral("xdotool"), {"type", "--delay", "20", "Kept"});
         QVERIFY(type.waitForFinished(10000));
-        const QString typed = QStringLiteral("select tData from objects order by nid_object desc limit 1");
+        const QString typed =
+            QStringLiteral("select tData from objects order by nid_object desc limit 1");
         QTRY_COMPARE_WITH_TIMEOUT(pDB->Str(typed), QStringLiteral("Kept\r\n"), 10000);
         program.process().kill();
         QVERIFY(program.waitForExit());

@@ -1,4 +1,5 @@
 #include "E2E.h"
+#include "SingleInstance.h"
 #include "TestDb.h"
 #include "TpDB.h"
 
@@ -23,8 +24,9 @@ class TestStartup : public QObject
     // A database with much free space, which only a compaction gives back.
     QString makeFolderWithFreeSpace(QTemporaryDir &dir)
     {
-        return makeFolder(dir, QStringLiteral("insert into pictures (picture) values (zeroblob(400000));"
-                                              "delete from pictures;"));
+        return makeFolder(dir,
+                          QStringLiteral("insert into pictures (picture) values (zeroblob(400000));"
+                                         "delete from pictures;"));
     }
 
 private slots:
@@ -56,8 +58,12 @@ private slots:
         third.start({QStringLiteral("bar")});
         QVERIFY(third.waitForExit());
         QCOMPARE(third.exitCode(), 0);
-        QTest::qWait(300);
+        // The running instance serves later starts one after the other: once it has answered
+        // this one, it has handled the third start too.
+        QVERIFY(
+            SingleInstance::sendToRunning(QStringLiteral("Tackly"), folder, QStringLiteral("baz")));
         QCOMPARE(E2E::windowsNamed(QStringLiteral("^bar$")).size(), 0);
+        QCOMPARE(E2E::windowsNamed(QStringLiteral("^baz$")).size(), 0);
         QCOMPARE(E2E::windowsNamed(QStringLiteral("^foo$")).size(), 1);
 
         // A killed instance leaves its lock and socket behind; the next start takes over.

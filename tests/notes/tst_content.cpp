@@ -151,10 +151,7 @@ class TestContent : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        NoteFixture::startIn(m_dir.path(), QStringLiteral("3005=empty note"));
-    }
+    void initTestCase() { NoteFixture::startIn(m_dir.path(), QStringLiteral("3005=empty note")); }
 
     void init()
     {
@@ -171,12 +168,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tData");
         QTest::addColumn<QString>("firstLine");
+        // clang-format off
         QTest::newRow("empty") << "" << "" << "";
         QTest::newRow("two lines") << "a\nb" << "a\r\nb\r\n" << "a";
         QTest::newRow("final break") << "a\n" << "a\r\n" << "a";
         QTest::newRow("only a break") << "\n" << "\r\n" << "";
         QTest::newRow("blanks kept") << "\n\n  x" << "\r\n\r\n  x\r\n" << "  x";
         QTest::newRow("line break in a paragraph") << "a\u2028b" << "a\r\nb\r\n" << "a";
+        // clang-format on
     }
     void textLines()
     {
@@ -232,9 +231,8 @@ private slots:
         QTest::addColumn<bool>("names");
         QTest::addColumn<Ints>("widths");
         QTest::addColumn<Ints>("lefts");
-        QTest::newRow("lower than the strip")
-            << Sizes{{100, 40}, {120, 40}, {80, 40}} << 150 << false << Ints{100, 120, 80}
-            << Ints{0, 105, 230};
+        QTest::newRow("lower than the strip") << Sizes{{100, 40}, {120, 40}, {80, 40}} << 150
+                                              << false << Ints{100, 120, 80} << Ints{0, 105, 230};
         QTest::newRow("half to even") << Sizes{{365, 274}} << 150 << true << Ints{182} << Ints{0};
         QTest::newRow("names shown") << Sizes{{400, 300}} << 150 << true << Ints{183} << Ints{0};
         QTest::newRow("names hidden") << Sizes{{400, 300}} << 150 << false << Ints{200} << Ints{0};
@@ -400,8 +398,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         const QImage image = gradient({64, 48});
         QTest::newRow("jpeg") << ".jpg" << encoded(image, "jpeg") << true << QSize(64, 48);
-        QTest::newRow("png") << ".png" << encoded(image, "png", 100)
-                             << false << QSize(64, 48);
+        QTest::newRow("png") << ".png" << encoded(image, "png", 100) << false << QSize(64, 48);
         QTest::newRow("bmp") << ".bmp" << encoded(image, "bmp") << false << QSize(64, 48);
         QTest::newRow("tif") << ".tif" << encoded(image, "tiff") << false << QSize(64, 48);
         QTest::newRow("tiff") << ".tiff" << encoded(image, "tiff") << false << QSize(64, 48);
@@ -523,9 +520,9 @@ private slots:
         const int loaded = insertPicture(id, encoded(picture, "png"), QStringLiteral(".png"));
         TfSObject *note = load(id);
         TfFunctional *form = note->sObject->form;
-        PicturePanel *dropped = form->appendPicture(encoded(gradient({30, 20}), "png"),
-                                                    QStringLiteral(".png"),
-                                                    QStringLiteral("/d.png"), 77, false);
+        PicturePanel *dropped =
+            form->appendPicture(encoded(gradient({30, 20}), "png"), QStringLiteral(".png"),
+                                QStringLiteral("/d.png"), 77, false);
         QCOMPARE(dropped->x(), 155);
         QVERIFY(!dropped->image->menu);
         QMenu *menu = form->picturePanels().first()->image->menu;

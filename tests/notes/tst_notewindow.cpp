@@ -40,12 +40,13 @@ class TestNoteWindow : public QObject
         return ds->Fields(0).AsVariant();
     }
 
-    static int insertNote(const QString &values = QStringLiteral(
-                              "'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"))
+    static int insertNote(
+        const QString &values = QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"))
     {
-        pDB->CMD(QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
-                                "ty, arch, PictureHeight) values (%1)")
-                     .arg(values));
+        pDB->CMD(
+            QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
+                           "ty, arch, PictureHeight) values (%1)")
+                .arg(values));
         return pDB->Int(QStringLiteral("select max(nid_object) from objects"));
     }
 
@@ -64,17 +65,14 @@ class TestNoteWindow : public QObject
 
     static void mouse(QWidget *target, QEvent::Type type, QPoint global)
     {
-        QMouseEvent event(type, target->mapFromGlobal(QPointF(global)), QPointF(global),
-                          Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent event(
+            type, target->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &event);
     }
 
 private slots:
-    void initTestCase()
-    {
-        NoteFixture::startIn(m_dir.path(), QStringLiteral("3005=empty note"));
-    }
+    void initTestCase() { NoteFixture::startIn(m_dir.path(), QStringLiteral("3005=empty note")); }
 
     void init() { NoteFixture::resetNotes(); }
 
@@ -131,7 +129,8 @@ private slots:
     {
         const int id = insertNote();
         TfSObject *note = openNote(id);
-        note->head = QString(254, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
+        note->head =
+            QString(254, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
         QVERIFY(note->saveParams());
         QCOMPARE(column(id, "head").toString(), QString(254, QLatin1Char('a')));
         QCOMPARE(column(id, "w").toInt(), 300);
@@ -162,7 +161,8 @@ private slots:
         TfSObject *note = openNote(id);
         note->sObject->funcobj->setPlainText(QStringLiteral("first\nsecond"));
         deactivate(note);
-        QCOMPARE(column(id, "tData").toString() == QLatin1String("first\r\nsecond\r\n"), savedOnFocusLoss);
+        QCOMPARE(column(id, "tData").toString() == QLatin1String("first\r\nsecond\r\n"),
+                 savedOnFocusLoss);
         note->saveTimerTimer();
         QCOMPARE(column(id, "tData").toString() == QLatin1String("first\r\nsecond\r\n"),
                  savedOnFocusLoss || savedByTimer);
@@ -357,7 +357,6 @@ private slots:
         QVERIFY(!note->close());
         QVERIFY(note->isVisible());
     }
-
 };
 
 QTEST_MAIN(TestNoteWindow)

@@ -70,8 +70,11 @@ private slots:
 
     void noNotificationAreaNoIcon()
     {
-        QCOMPARE(m_tray->show(), QSystemTrayIcon::isSystemTrayAvailable());
-        QCOMPARE(m_tray->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+        // The offscreen platform has none, unless the session offers one over D-Bus.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            QSKIP("this session has a notification area");
+        QVERIFY(!m_tray->show());
+        QVERIFY(!m_tray->isVisible());
     }
 
 private:

@@ -1,8 +1,8 @@
 #include "FakeHotKeys.h"
 #include "Forms.h"
-#include "ShellFixture.h"
 #include "NoteList.h"
 #include "ProgramValues.h"
+#include "ShellFixture.h"
 #include "TMain.h"
 #include "TestDb.h"
 #include "TfArchive.h"
@@ -25,17 +25,20 @@ class TestMainForm : public QObject
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
 
-    QString entryPath() const { return m_config.path() + QStringLiteral("/autostart/Kestrun.desktop"); }
+    QString entryPath() const
+    {
+        return m_config.path() + QStringLiteral("/autostart/Kestrun.desktop");
+    }
     FakeHotKeys *keys() const { return static_cast<FakeHotKeys *>(Main->hotKeys()); }
 
 private slots:
     void initTestCase()
     {
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("English.lng"),
-                                    QStringLiteral("English"),
-                                    QStringLiteral("1003=Archive\n1004=Settings\n1005=Start with the desktop\n"
-                                                   "1006=Quit\n4001=Help\n4002=About"));
+        ShellFixture::writeLanguage(
+            m_dir.path(), QStringLiteral("English.lng"), QStringLiteral("English"),
+            QStringLiteral("1003=Archive\n1004=Settings\n1005=Start with the desktop\n"
+                           "1006=Quit\n4001=Help\n4002=About"));
         TestDb::makeDatabase(m_dir.path(), QString(), true);
         // An entry present before start-up shows as a checked menu item.
         QDir().mkpath(m_config.path() + QStringLiteral("/autostart"));
@@ -51,8 +54,8 @@ private slots:
 
     void formsAreCreatedOnceInOrder()
     {
-        const QStringList order = {"Main",         "fOptions", "fFunctional", "fArchive",
-                                   "fChoiceDelete", "fHelp",   "fMesageDlg",  "fAbout"};
+        const QStringList order = {"Main",          "fOptions", "fFunctional", "fArchive",
+                                   "fChoiceDelete", "fHelp",    "fMesageDlg",  "fAbout"};
         QCOMPARE(createdForms(), order);
         createForms();
         QCOMPARE(createdForms(), order);
@@ -67,8 +70,8 @@ private slots:
         for (QAction *a : actions)
             texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
         // A missing key shows "#" and the key.
-        QCOMPARE(texts, QStringList({"#1002", "Archive", "Settings", "-", "Start with the desktop", "-",
-                                     "Help", "About", "Quit"}));
+        QCOMPARE(texts, QStringList({"#1002", "Archive", "Settings", "-", "Start with the desktop",
+                                     "-", "Help", "About", "Quit"}));
         QCOMPARE(Main->New1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+N")));
         QCOMPARE(Main->mnuMainArh->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+A")));
         QVERIFY(Main->mnuMainArh->isVisible());
@@ -114,7 +117,8 @@ private slots:
         QVERIFY(QFile::exists(entryPath()));
         QFile entry(entryPath());
         QVERIFY(entry.open(QIODevice::ReadOnly));
-        QVERIFY(entry.readAll().contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8()));
+        QVERIFY(
+            entry.readAll().contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8()));
         entry.close();
         Main->Autorun->trigger();
         QVERIFY(!Main->Autorun->isChecked());

@@ -40,7 +40,8 @@ class TestNewNoteErrors : public QObject
 private slots:
     void initTestCase()
     {
-        ShellFixture::startIn(m_dir.path(), m_config.path(), QStringLiteral("2201=The database is damaged"));
+        ShellFixture::startIn(m_dir.path(), m_config.path(),
+                              QStringLiteral("2201=The database is damaged"));
     }
 
     // Any error but a damaged file is shown, and the program goes on.

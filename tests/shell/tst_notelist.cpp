@@ -38,12 +38,13 @@ class TestNoteList : public QObject
         return ds->Fields(0).AsVariant();
     }
 
-    static int insertNote(const QString &values = QStringLiteral(
-                              "'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"))
+    static int insertNote(
+        const QString &values = QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"))
     {
-        pDB->CMD(QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
-                                "ty, arch, PictureHeight) values (%1)")
-                     .arg(values));
+        pDB->CMD(
+            QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
+                           "ty, arch, PictureHeight) values (%1)")
+                .arg(values));
         return pDB->Int(QStringLiteral("select max(nid_object) from objects"));
     }
 
@@ -78,7 +79,8 @@ private slots:
         TfSObject *gone = notes().listSObjects().at(1);
         gone->sObject->funcobj->setPlainText(QStringLiteral("not again"));
         gone->FormClose();
-        pDB->CMD(QStringLiteral("update objects set tData='before' where nid_object=%1").arg(closed));
+        pDB->CMD(
+            QStringLiteral("update objects set tData='before' where nid_object=%1").arg(closed));
         notes().closeNotesAtExit();
         QCOMPARE(column(kept, "tData").toString(), QStringLiteral("typed\r\n"));
         QCOMPARE(column(closed, "tData").toString(), QStringLiteral("before"));
@@ -98,13 +100,20 @@ private slots:
         QTest::addColumn<QSize>("expectedSize");
         QTest::addColumn<int>("expectedColour");
         QTest::addColumn<int>("expectedTopmost");
-        QTest::newRow("first, centred") << 0 << 0 << 0 << 0 << "none" << 0 << QSize(200, 180) << 1 << -1;
-        QTest::newRow("next colour") << 1 << 0 << 0 << 1 << "present" << 3 << QSize(200, 180) << 4 << 0;
-        QTest::newRow("next after 4") << 1 << 0 << 0 << 1 << "present" << 4 << QSize(200, 180) << 1 << 0;
-        QTest::newRow("same colour") << 0 << 0 << 1 << 0 << "present" << 3 << QSize(200, 180) << 3 << -1;
-        QTest::newRow("size as previous") << 0 << 1 << 1 << 0 << "present" << 3 << QSize(333, 222) << 3 << -1;
-        QTest::newRow("previous rolled up") << 0 << 1 << 1 << 0 << "rolled" << 3 << QSize(333, 222) << 3 << -1;
-        QTest::newRow("previous closed") << 0 << 1 << 0 << 0 << "closed" << 3 << QSize(200, 180) << 1 << -1;
+        QTest::newRow("first, centred")
+            << 0 << 0 << 0 << 0 << "none" << 0 << QSize(200, 180) << 1 << -1;
+        QTest::newRow("next colour")
+            << 1 << 0 << 0 << 1 << "present" << 3 << QSize(200, 180) << 4 << 0;
+        QTest::newRow("next after 4")
+            << 1 << 0 << 0 << 1 << "present" << 4 << QSize(200, 180) << 1 << 0;
+        QTest::newRow("same colour")
+            << 0 << 0 << 1 << 0 << "present" << 3 << QSize(200, 180) << 3 << -1;
+        QTest::newRow("size as previous")
+            << 0 << 1 << 1 << 0 << "present" << 3 << QSize(333, 222) << 3 << -1;
+        QTest::newRow("previous rolled up")
+            << 0 << 1 << 1 << 0 << "rolled" << 3 << QSize(333, 222) << 3 << -1;
+        QTest::newRow("previous closed")
+            << 0 << 1 << 0 << 0 << "closed" << 3 << QSize(200, 180) << 1 << -1;
     }
     void newNotePlacement()
     {
@@ -178,14 +187,18 @@ private slots:
 
     void loadingFromRows()
     {
-        const int shown = insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, null"));
-        const int rolled = insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, 0, -1, 1, 0, 90"));
-        insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, -1, -1, 1, 1, 90")); // archived
+        const int shown =
+            insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, null"));
+        const int rolled =
+            insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, 0, -1, 1, 0, 90"));
+        insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, -1, -1, 1, 1, 90"));  // archived
         insertNote(QStringLiteral("null, 1, 300, 250, 60, 70, 1, -1, -1, 1, 0, 90")); // no name
-        const int broken = insertNote(QStringLiteral("'n', 1, null, 250, 60, 70, null, -1, -1, 1, 0, 90"));
+        const int broken =
+            insertNote(QStringLiteral("'n', 1, null, 250, 60, 70, null, -1, -1, 1, 0, 90"));
         loadObjects();
         QCOMPARE(notes().listSObjects().size(), 3);
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object is null")), 0);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object is null")),
+                 0);
         TfSObject *first = notes().listSObjects().at(0);
         QCOMPARE(first->id, shown);
         QCOMPARE(first->pos(), QPoint(40, 50));
@@ -209,7 +222,8 @@ private slots:
     // A file edited by hand: values that are no numbers take the defaults, the note still opens.
     void loadingRowWithTextInNumberColumns()
     {
-        const int id = insertNote(QStringLiteral("'n', 1, 'wide', 250, '1e999', 70, 'red', 'up', -1, 1, 0, 'tall'"));
+        const int id = insertNote(
+            QStringLiteral("'n', 1, 'wide', 250, '1e999', 70, 'red', 'up', -1, 1, 0, 'tall'"));
         loadObjects();
         QCOMPARE(notes().listSObjects().size(), 1);
         TfSObject *note = notes().listSObjects().at(0);
@@ -236,7 +250,6 @@ private slots:
         loadObjects();
         QCOMPARE(int(notes().listSObjects().size()), windows);
     }
-
 
     // A stored 1 in tm (a file edited by hand) is on top like -1; the button then turns it off.
     void storedOnTopOne()

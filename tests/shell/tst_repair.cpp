@@ -35,13 +35,16 @@ private slots:
     void repair_data()
     {
         QTest::addColumn<QString>("folderName");
-        QTest::addColumn<QString>("fixture"); // "healthy", "stale copy", "not a database", "missing"
+        // "healthy", "stale copy", "not a database" or "missing"
+        QTest::addColumn<QString>("fixture");
         QTest::addColumn<bool>("repaired");
+        // clang-format off
         QTest::newRow("healthy") << "plain" << "healthy" << true;
         QTest::newRow("stale copy") << "plain" << "stale copy" << true;
         QTest::newRow("space and apostrophe") << "it's a folder" << "healthy" << true;
         QTest::newRow("not a database") << "plain" << "not a database" << false;
         QTest::newRow("missing") << "plain" << "missing" << false;
+        // clang-format on
     }
     void repair()
     {
@@ -60,7 +63,9 @@ private slots:
             // Rows 1 to 50, the last 45 deleted: compaction must keep the key sequence.
             QString sql;
             for (int i = 1; i <= 50; ++i)
-                sql += QStringLiteral("insert into objects (cnm_object, data) values ('n%1', zeroblob(20000));").arg(i);
+                sql += QStringLiteral("insert into objects (cnm_object, data) "
+                                      "values ('n%1', zeroblob(20000));")
+                           .arg(i);
             sql += QStringLiteral("delete from objects where nid_object > 5;");
             TestDb::makeDatabase(folder, sql);
         }
@@ -91,8 +96,9 @@ private slots:
     void liveInstanceIsNotRepairedUnder()
     {
         QTemporaryDir temp;
-        const QString database = TestDb::makeDatabase(temp.path(),
-            QStringLiteral("insert into objects (data) values (zeroblob(50000)); delete from objects;"));
+        const QString database = TestDb::makeDatabase(
+            temp.path(), QStringLiteral("insert into objects (data) values (zeroblob(50000));"
+                                        "delete from objects;"));
         const QByteArray before = fileHash(database);
         SingleInstance running(QStringLiteral("Tackly"), temp.path());
         QVERIFY(running.acquire(0));

@@ -95,7 +95,8 @@ private slots:
                             "insert into params (cName, cValue) values ('fontItalic', '1');"
                             "insert into params (cName, cValue) values ('fontUnder', '-1')"));
         QCOMPARE(settings().fontBold(), -1);
-        QCOMPARE(control<QLabel>("lbValueFont")->text(), QStringLiteral("Arial, 12, bold, underline"));
+        QCOMPARE(control<QLabel>("lbValueFont")->text(),
+                 QStringLiteral("Arial, 12, bold, underline"));
         load(QString());
         QCOMPARE(control<QLabel>("lbValueFont")->text(), QStringLiteral("DejaVu Sans, 10"));
     }
@@ -116,11 +117,23 @@ private slots:
         QTest::addColumn<QString>("newItem");
         QTest::addColumn<QString>("archiveItem");
         QTest::addColumn<QString>("helpFile");
-        QTest::newRow("English") << "English" << "#1002" << "Archive" << "b_English.hlp";
-        QTest::newRow("Deutsch") << "Deutsch" << "Neue Notiz" << "#1003" << "a_Deutsch.hlp";
+        QTest::newRow("English") << "English"
+                                 << "#1002"
+                                 << "Archive"
+                                 << "b_English.hlp";
+        QTest::newRow("Deutsch") << "Deutsch"
+                                 << "Neue Notiz"
+                                 << "#1003"
+                                 << "a_Deutsch.hlp";
         // Names compare exactly; a name no file carries falls back to the first listed file.
-        QTest::newRow("case differs") << "english" << "Neue Notiz" << "#1003" << "a_Deutsch.hlp";
-        QTest::newRow("unknown") << "Klingon" << "Neue Notiz" << "#1003" << "a_Deutsch.hlp";
+        QTest::newRow("case differs") << "english"
+                                      << "Neue Notiz"
+                                      << "#1003"
+                                      << "a_Deutsch.hlp";
+        QTest::newRow("unknown") << "Klingon"
+                                 << "Neue Notiz"
+                                 << "#1003"
+                                 << "a_Deutsch.hlp";
     }
     void storedLanguageChoosesFile()
     {
@@ -128,7 +141,8 @@ private slots:
         QFETCH(QString, newItem);
         QFETCH(QString, archiveItem);
         QFETCH(QString, helpFile);
-        load(QStringLiteral("insert into params (cName, cValue) values ('cbLang', '%1')").arg(stored));
+        load(QStringLiteral("insert into params (cName, cValue) values ('cbLang', '%1')")
+                 .arg(stored));
         QCOMPARE(Main->New1->text(), newItem);
         QCOMPARE(Main->mnuMainArh->text(), archiveItem);
         QCOMPARE(fHelp->documentPath(), m_dir.path() + QStringLiteral("/help/") + helpFile);

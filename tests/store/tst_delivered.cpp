@@ -30,7 +30,8 @@ private slots:
         QTest::addColumn<QString>("value");
         // The program's own table of settings and defaults.
         for (const Settings::Entry &e : Settings::table())
-            QTest::newRow(e.name) << QString::fromLatin1(e.name) << QString::fromLatin1(e.defaultValue);
+            QTest::newRow(e.name) << QString::fromLatin1(e.name)
+                                  << QString::fromLatin1(e.defaultValue);
     }
     void everySettingHasItsDefault()
     {
@@ -38,8 +39,9 @@ private slots:
         QFETCH(QString, value);
         QCOMPARE(pDB->Str(QStringLiteral("select cValue from params where cName=?"), {key}), value);
         // Names compare without case, as the settings code expects.
-        QCOMPARE(pDB->Str(QStringLiteral("select cValue from params where cName=?"), {key.toUpper()}),
-                 value);
+        QCOMPARE(
+            pDB->Str(QStringLiteral("select cValue from params where cName=?"), {key.toUpper()}),
+            value);
     }
 
     void exactlyTheSettingsRows()
@@ -62,7 +64,8 @@ private slots:
         const QString text = ds->FieldByName(QStringLiteral("tData")).AsString();
         QVERIFY(text.endsWith(QStringLiteral("\r\n")));
         QVERIFY(!text.contains(QRegularExpression(QStringLiteral("[^\\r]\\n"))));
-        QCOMPARE(ds->FieldByName(QStringLiteral("head")).AsString(), text.section(QStringLiteral("\r\n"), 0, 0));
+        QCOMPARE(ds->FieldByName(QStringLiteral("head")).AsString(),
+                 text.section(QStringLiteral("\r\n"), 0, 0));
         QVERIFY(ds->FieldByName(QStringLiteral("data")).SaveToBytes().startsWith("{\\rtf1"));
     }
 
@@ -77,12 +80,13 @@ private slots:
         };
         const QByteArray before = hash();
         const QString src = TestDb::sourceDir();
-        QCOMPARE(QProcess::execute(QStringLiteral(TACKLY_MKDB),
-                                   {"--if-absent", path, src + "/data/schema.sql",
-                                    src + "/data/delivered.sql"}),
+        QCOMPARE(QProcess::execute(
+                     QStringLiteral(TACKLY_MKDB),
+                     {"--if-absent", path, src + "/data/schema.sql", src + "/data/delivered.sql"}),
                  0);
         QCOMPARE(hash(), before);
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object='mine'")), 1);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object='mine'")),
+                 1);
     }
 };
 

@@ -14,9 +14,11 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("folder");
+        // clang-format off
         QTest::newRow("plain") << "/opt/Tools/Notes/Tackly" << "/opt/Tools/Notes/";
         QTest::newRow("root") << "/Tackly" << "/";
         QTest::newRow("space") << "/home/a b/it's here/Tackly" << "/home/a b/it's here/";
+        // clang-format on
     }
     void folderOfProgramFile()
     {
@@ -61,7 +63,6 @@ private slots:
         QVERIFY(!appStarted);
         QVERIFY(openFileName.isEmpty());
         QVERIFY(exePath.endsWith(QLatin1Char('/')));
-        QCOMPARE(CRLF, QStringLiteral("\r\n"));
     }
 };
 

@@ -29,18 +29,22 @@ private slots:
     void engines_data()
     {
         QTest::addColumn<QString>("engine");
-        QTest::addColumn<QString>("file");     // "db", "missing" or "garbage"
+        QTest::addColumn<QString>("file"); // "db", "missing" or "garbage"
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("outcome");  // "connected", "abort", "error", "damaged", "none"
+        QTest::addColumn<QString>("outcome"); // "connected", "abort", "error", "damaged", "none"
         QTest::addColumn<QString>("messagePart");
+        // clang-format off
         QTest::newRow("msaccess") << "msaccess" << "db" << "" << "connected" << "";
         QTest::newRow("empty engine") << "" << "db" << "" << "abort" << "";
-        QTest::newRow("missing file") << "msaccess" << "missing" << "" << "error" << "does not exist";
-        QTest::newRow("not a database") << "msaccess" << "garbage" << "" << "damaged" << "tackly.mdb";
+        QTest::newRow("missing file")
+            << "msaccess" << "missing" << "" << "error" << "does not exist";
+        QTest::newRow("not a database")
+            << "msaccess" << "garbage" << "" << "damaged" << "tackly.mdb";
         QTest::newRow("password") << "msaccess" << "db" << "secret" << "error" << "password";
         QTest::newRow("mssql") << "mssql" << "db" << "" << "error" << "not available";
         QTest::newRow("other engine") << "firebird" << "db" << "" << "none" << "";
         QTest::newRow("engine case") << "MSACCESS" << "db" << "" << "none" << "";
+        // clang-format on
     }
     void engines()
     {
@@ -138,7 +142,8 @@ private slots:
                  value);
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params")), 1);
         QVERIFY(pDB->CMD(QStringLiteral("insert into objects (head) values (?)"), {value}));
-        auto ds = pDB->QRY(QStringLiteral("select * from objects where head=?"), QString(), {value});
+        auto ds =
+            pDB->QRY(QStringLiteral("select * from objects where head=?"), QString(), {value});
         QCOMPARE(ds->RecordCount(), 1);
         QCOMPARE(ds->FieldByName(QStringLiteral("HEAD")).AsString(), value);
     }
@@ -199,7 +204,8 @@ private slots:
     // open that would keep another program (the language library) from writing.
     void reusedStatementsStartFreshAndHoldNoLock()
     {
-        const QString insert = QStringLiteral("insert into params (NID, cName, cValue) values (?, ?, ?)");
+        const QString insert =
+            QStringLiteral("insert into params (NID, cName, cValue) values (?, ?, ?)");
         QVERIFY(pDB->CMD(insert, {1, "a", "1"}));
         QVERIFY(pDB->CMD(insert, {2, "b", "2"}));
         QVERIFY(!pDB->CMD(insert, {1, "c", "3"})); // the key is taken
@@ -215,9 +221,10 @@ private slots:
         QCOMPARE(pDB->Str(byName, {"b"}), QStringLiteral("2"));
 
         sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open_v2(qPrintable(m_path), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "begin exclusive; update params set cValue='9'; commit;", nullptr,
-                              nullptr, nullptr),
+        QCOMPARE(sqlite3_open_v2(qPrintable(m_path), &other, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "begin exclusive; update params set cValue='9'; commit;",
+                              nullptr, nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(other);
         QCOMPARE(pDB->Str(byName, {"a"}), QStringLiteral("9"));
@@ -259,8 +266,9 @@ private slots:
         QFETCH(int, found);
         QVERIFY(pDB->CMD(QStringLiteral("insert into objects (tData) values (?)"),
                          {QStringLiteral("Привет Straße world")}));
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where tData like ?"), {pattern}),
-                 found);
+        QCOMPARE(
+            pDB->Int(QStringLiteral("select count(*) from objects where tData like ?"), {pattern}),
+            found);
     }
 
     void dateTimesAreStoredSortable()
@@ -310,8 +318,10 @@ private slots:
         ds->Post();
         QCOMPARE(pDB->Str(QStringLiteral("select tData from objects")), QStringLiteral("x\r\n"));
         auto again = pDB->QRY(QStringLiteral("select * from objects"));
-        QCOMPARE(again->FieldByName(QStringLiteral("data")).SaveToBytes(), QByteArray("{\\rtf1 x}"));
-        QCOMPARE(again->FieldByName(QStringLiteral("cnm_object")).AsString(), QStringLiteral("noname"));
+        QCOMPARE(again->FieldByName(QStringLiteral("data")).SaveToBytes(),
+                 QByteArray("{\\rtf1 x}"));
+        QCOMPARE(again->FieldByName(QStringLiteral("cnm_object")).AsString(),
+                 QStringLiteral("noname"));
     }
 
     void appendReadsNewKeyAndKeysAreNotReused()
@@ -341,7 +351,8 @@ private slots:
     {
         for (int i = 0; i < 3; ++i)
             QVERIFY(pDB->CMD(QStringLiteral("insert into pictures (nid_object) values (7)")));
-        auto ds = pDB->QRY(QStringLiteral("select * from pictures where nid_object=7 order by nid_picture"));
+        auto ds = pDB->QRY(
+            QStringLiteral("select * from pictures where nid_object=7 order by nid_picture"));
         ds->Next();
         ds->Delete();
         QCOMPARE(ds->RecordCount(), 2);
@@ -389,7 +400,8 @@ private slots:
         }
         ds->Post();
         const int key = ds->FieldByName(QStringLiteral("nid_picture")).AsInteger();
-        auto back = pDB->QRY(QStringLiteral("select * from pictures where nid_picture=?"), QString(), {key});
+        auto back = pDB->QRY(QStringLiteral("select * from pictures where nid_picture=?"),
+                             QString(), {key});
         QVERIFY(!back->FieldByName(QStringLiteral("picture")).IsNull());
         if (throughFile) {
             const QString out = m_dir.filePath(QStringLiteral("out.bin"));
@@ -408,8 +420,8 @@ private slots:
     {
         // A file with a valid header whose pages are overwritten: opening works, reading fails.
         QTemporaryDir dir;
-        const QString path = TestDb::makeDatabase(dir.path(), QStringLiteral(
-            "insert into params (cName, cValue) values ('a', 'b');"));
+        const QString path = TestDb::makeDatabase(
+            dir.path(), QStringLiteral("insert into params (cName, cValue) values ('a', 'b');"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         const qint64 size = f.size();

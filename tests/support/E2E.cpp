@@ -23,7 +23,8 @@ QString run(const QString &program, const QStringList &arguments, int *exitCode 
 
 QStringList windowsNamed(const QString &pattern)
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), pattern})
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--name"), pattern})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -41,13 +42,14 @@ bool waitForWindows(const QString &pattern, int count, int timeoutMs)
 
 void key(const QString &keys)
 {
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
 QList<int> windowGeometry(const QString &windowId)
 {
-    const QString out = run(QStringLiteral("xdotool"),
-                            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId});
+    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                        QStringLiteral("--shell"), windowId});
     QList<int> values(4);
     for (const QString &line : out.split(QLatin1Char('\n'))) {
         const QString name = line.section(QLatin1Char('='), 0, 0);
@@ -107,9 +109,10 @@ bool Program::startAndWait(const QStringList &arguments, int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
         const QString pidText = QString::number(m_process->processId());
-        const QString found = run(QStringLiteral("xdotool"),
-                                  {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"), pidText,
-                                   QStringLiteral("--name"), QStringLiteral("^Pinlet$")});
+        const QString found =
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                 pidText, QStringLiteral("--name"), QStringLiteral("^Pinlet$")});
         if (!found.trimmed().isEmpty())
             return true;
         QTest::qWait(100);

@@ -101,8 +101,8 @@ TfSObject *newWindow()
 
 TfSObject *loadNote(int id)
 {
-    const auto ds = pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(),
-                             {id});
+    const auto ds =
+        pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
     auto number = [&](const char *column, int fallback) {
         const TField field = ds->FieldByName(QLatin1String(column));
         return field.IsNull() ? fallback : field.AsInteger();

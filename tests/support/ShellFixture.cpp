@@ -2,9 +2,9 @@
 
 #include "FakeHotKeys.h"
 #include "Forms.h"
-#include "ProgramValues.h"
 #include "NoteList.h"
 #include "Palette.h"
+#include "ProgramValues.h"
 #include "TMain.h"
 #include "TestDb.h"
 #include "TfSObject.h"

@@ -7,14 +7,15 @@
 // Fixtures for tests: database files built from the project's own schema, and program folders.
 namespace TestDb {
 
-QString sourceDir();                  // the project's source tree
-QString programDir();                 // the built program folder
-QString schemaSql();                  // data/schema.sql
-QString deliveredSql();               // data/delivered.sql
+QString sourceDir();    // the project's source tree
+QString programDir();   // the built program folder
+QString schemaSql();    // data/schema.sql
+QString deliveredSql(); // data/delivered.sql
 
 // A database in dir named fileName from the schema plus extra SQL; fails the test on error.
 QString makeDatabase(const QString &dir, const QString &extraSql = QString(),
-                     bool withDelivered = false, const QString &fileName = QStringLiteral("tackly.mdb"));
+                     bool withDelivered = false,
+                     const QString &fileName = QStringLiteral("tackly.mdb"));
 
 // A program folder in dir: a copy of the built program (when withProgram), lang/, help/ and a
 // database made as makeDatabase does. Returns the folder with a trailing "/".

@@ -20,7 +20,8 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(Cp1251::decode(bytes), text);
         for (int i = 0; i < text.size(); ++i)
-            QCOMPARE(Cp1251::encodeChar(text.at(i).unicode()), int(static_cast<unsigned char>(bytes.at(i))));
+            QCOMPARE(Cp1251::encodeChar(text.at(i).unicode()),
+                     int(static_cast<unsigned char>(bytes.at(i))));
     }
     void unmappable()
     {
