@@ -391,6 +391,13 @@ void TfFunctional::lendStrip(QWidget *notePanel)
         pnScroller->setParent(notePanel);
 }
 
+void TfFunctional::setStripHeight(int height)
+{
+    pnScroller->setFixedHeight(height);
+    PictureHeight = height;
+    scroller->setFixedHeight(height);
+}
+
 int TfFunctional::labelHeightSetting() const
 {
     return m_settings.choice(SettingKey::rgShowPictFileName) == 0 ? ShownLabelHeight : 0;

@@ -144,6 +144,8 @@ public:
     // Puts the strip into a note's content area, right under its shortcut list (the first
     // widget of the area's box layout).
     void lendStrip(QWidget *notePanel);
+    // The strip's height as it is stored (PictureHeight), before the pictures are read.
+    void setStripHeight(int height);
     // Heights of the pictures' file-name labels: 13 shown, 0 hidden.
     void setFileNameLabelHeights(int height);
     // Shows each arrow while there is something to scroll to on its side, and keeps the offset

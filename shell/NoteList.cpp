@@ -188,11 +188,7 @@ TfSObject *NoteList::loadNote(TDataSet &ds)
     note->readShortCuts();
     note->setPnlColors(note);
     // A strip height never stored is the usual 150 pixels, and is stored so.
-    const int stripHeight = attribute(ds, "PictureHeight", 150);
-    TfFunctional *form = note->sObject->form;
-    form->pnScroller->setFixedHeight(stripHeight);
-    form->PictureHeight = stripHeight;
-    form->scroller->setFixedHeight(stripHeight);
+    note->sObject->form->setStripHeight(attribute(ds, "PictureHeight", 150));
     // Lay the window out at its final size first, so its text is laid out once.
     note->layout()->activate();
     note->sObject->readData();

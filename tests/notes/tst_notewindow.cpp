@@ -32,23 +32,7 @@ class TestNoteWindow : public QObject
 
     static Settings &settings() { return NoteFixture::settings(); }
 
-    static QVariant column(int id, const char *name)
-    {
-        auto ds = pDB->QRY(QStringLiteral("select %1 from objects where nid_object=%2")
-                               .arg(QLatin1String(name))
-                               .arg(id));
-        return ds->Fields(0).AsVariant();
-    }
-
-    static int insertNote(
-        const QString &values = QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"))
-    {
-        pDB->CMD(
-            QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
-                           "ty, arch, PictureHeight) values (%1)")
-                .arg(values));
-        return pDB->Int(QStringLiteral("select max(nid_object) from objects"));
-    }
+    static QVariant column(int id, const char *name) { return TestDb::noteColumn(id, name); }
 
     static TfSObject *openNote(int id) { return NoteFixture::loadNote(id); }
 
@@ -97,7 +81,7 @@ private slots:
         QFETCH(bool, geometry);
         QFETCH(bool, top);
         QFETCH(bool, anything);
-        const int id = insertNote(QStringLiteral("'n', 1, 1, 2, 3, 4, 1, -1, -1, 1, 0, 5"));
+        const int id = TestDb::insertNote(QStringLiteral("'n', 1, 1, 2, 3, 4, 1, -1, -1, 1, 0, 5"));
         TfSObject *note = NoteFixture::newWindow();
         note->id = id;
         note->resize(300, 250);
@@ -127,7 +111,7 @@ private slots:
 
     void longHeadIsCut()
     {
-        const int id = insertNote();
+        const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
         note->head =
             QString(254, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
@@ -157,7 +141,7 @@ private slots:
         QFETCH(bool, savedByTimer);
         settings().set(SettingKey::rgAutoSave, autoSave);
         appStarted = started;
-        const int id = insertNote();
+        const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
         note->sObject->funcobj->setPlainText(QStringLiteral("first\nsecond"));
         deactivate(note);
@@ -188,7 +172,7 @@ private slots:
         QFETCH(bool, started);
         QFETCH(bool, saved);
         settings().set(SettingKey::rgAutoSave, autoSave);
-        const int id = insertNote();
+        const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
         QVERIFY(!note->idleSaveTimer->isActive()); // loading the text is no change
         appStarted = started;
@@ -205,7 +189,7 @@ private slots:
 
     void rollUpKeepsExactHeight()
     {
-        const int id = insertNote();
+        const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
         note->resize(300, 277);
         QTRY_COMPARE(note->height(), 277);
@@ -221,7 +205,7 @@ private slots:
 
     void resizeBelowMinimumIsCorrectedAndStored()
     {
-        const int id = insertNote();
+        const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
         note->resize(80, 60);
         QTRY_COMPARE(note->size(), QSize(120, 120));
@@ -231,7 +215,7 @@ private slots:
 
     void moveStoresPositionOnRelease()
     {
-        const int id = insertNote();
+        const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
         note->move(100, 100);
         QTRY_COMPARE(note->pos(), QPoint(100, 100));
@@ -248,7 +232,7 @@ private slots:
 
     void colourFourGoesToOne()
     {
-        const int id = insertNote();
+        const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
         note->lbTag = 4;
         note->bColorClick();
@@ -281,7 +265,7 @@ private slots:
         QFETCH(bool, mouseOnButtons);
         QFETCH(bool, folds);
         settings().set(SettingKey::rgAutoClose, autoClose);
-        TfSObject *note = openNote(insertNote());
+        TfSObject *note = openNote(TestDb::insertNote());
         note->menu_showed = false;
         note->buttonsUnVisible();
         const int timerBefore = note->Timer1->timerId();
@@ -303,7 +287,7 @@ private slots:
 
     void sliderSpringsBackTo50()
     {
-        TfSObject *note = openNote(insertNote());
+        TfSObject *note = openNote(TestDb::insertNote());
         QCOMPARE(note->alphaBlendValue, 220);
         note->smTrackBar->setValue(0);
         QCOMPARE(note->smTrackBar->value(), 50);
@@ -315,7 +299,7 @@ private slots:
     // The archive's preview shows the content only and writes nothing.
     void previewWindow()
     {
-        const int id = insertNote();
+        const int id = TestDb::insertNote();
         pDB->CMD(QStringLiteral("update objects set tData='kept' where nid_object=%1").arg(id));
         previewCreation = true;
         TfSObject preview(settings());
@@ -338,7 +322,7 @@ private slots:
     // A stored 1 (a file edited by hand) counts as on top; one click puts the note off top.
     void onTopButtonToggles()
     {
-        const int id = insertNote();
+        const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
         note->topmost = 1;
         note->bTopMostClick();
@@ -353,7 +337,7 @@ private slots:
 
     void altF4IsRefused()
     {
-        TfSObject *note = openNote(insertNote());
+        TfSObject *note = openNote(TestDb::insertNote());
         QVERIFY(!note->close());
         QVERIFY(note->isVisible());
     }

@@ -30,23 +30,7 @@ class TestNoteList : public QObject
     static Settings &settings() { return Main->settings; }
     static NoteList &notes() { return *Main->notes; }
 
-    static QVariant column(int id, const char *name)
-    {
-        auto ds = pDB->QRY(QStringLiteral("select %1 from objects where nid_object=%2")
-                               .arg(QLatin1String(name))
-                               .arg(id));
-        return ds->Fields(0).AsVariant();
-    }
-
-    static int insertNote(
-        const QString &values = QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"))
-    {
-        pDB->CMD(
-            QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
-                           "ty, arch, PictureHeight) values (%1)")
-                .arg(values));
-        return pDB->Int(QStringLiteral("select max(nid_object) from objects"));
-    }
+    static QVariant column(int id, const char *name) { return TestDb::noteColumn(id, name); }
 
     // Loads the stored notes as start-up does.
     static void loadObjects()
@@ -71,8 +55,8 @@ private slots:
     void everyOpenNoteIsSavedAtExit()
     {
         settings().set(SettingKey::rgAutoSave, 1);
-        const int kept = insertNote();
-        const int closed = insertNote();
+        const int kept = TestDb::insertNote();
+        const int closed = TestDb::insertNote();
         loadObjects();
         QCOMPARE(notes().listSObjects().size(), 2);
         notes().listSObjects().at(0)->sObject->funcobj->setPlainText(QStringLiteral("typed"));
@@ -188,13 +172,15 @@ private slots:
     void loadingFromRows()
     {
         const int shown =
-            insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, null"));
+            TestDb::insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, null"));
         const int rolled =
-            insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, 0, -1, 1, 0, 90"));
-        insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, -1, -1, 1, 1, 90"));  // archived
-        insertNote(QStringLiteral("null, 1, 300, 250, 60, 70, 1, -1, -1, 1, 0, 90")); // no name
+            TestDb::insertNote(QStringLiteral("'n', 1, 300, 250, 60, 70, 1, 0, -1, 1, 0, 90"));
+        TestDb::insertNote(
+            QStringLiteral("'n', 1, 300, 250, 60, 70, 1, -1, -1, 1, 1, 90")); // archived
+        TestDb::insertNote(
+            QStringLiteral("null, 1, 300, 250, 60, 70, 1, -1, -1, 1, 0, 90")); // no name
         const int broken =
-            insertNote(QStringLiteral("'n', 1, null, 250, 60, 70, null, -1, -1, 1, 0, 90"));
+            TestDb::insertNote(QStringLiteral("'n', 1, null, 250, 60, 70, null, -1, -1, 1, 0, 90"));
         loadObjects();
         QCOMPARE(notes().listSObjects().size(), 3);
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object is null")),
@@ -222,7 +208,7 @@ private slots:
     // A file edited by hand: values that are no numbers take the defaults, the note still opens.
     void loadingRowWithTextInNumberColumns()
     {
-        const int id = insertNote(
+        const int id = TestDb::insertNote(
             QStringLiteral("'n', 1, 'wide', 250, '1e999', 70, 'red', 'up', -1, 1, 0, 'tall'"));
         loadObjects();
         QCOMPARE(notes().listSObjects().size(), 1);
@@ -246,7 +232,7 @@ private slots:
         QFETCH(QString, rows);
         QFETCH(int, windows);
         if (!rows.isEmpty())
-            insertNote(rows);
+            TestDb::insertNote(rows);
         loadObjects();
         QCOMPARE(int(notes().listSObjects().size()), windows);
     }
@@ -254,7 +240,7 @@ private slots:
     // A stored 1 in tm (a file edited by hand) is on top like -1; the button then turns it off.
     void storedOnTopOne()
     {
-        insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 1, 1, 0, 150"));
+        TestDb::insertNote(QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 1, 1, 0, 150"));
         loadObjects();
         TfSObject *note = notes().listSObjects().value(0);
         QVERIFY(note);

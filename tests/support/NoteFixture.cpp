@@ -120,11 +120,7 @@ TfSObject *loadNote(int id)
     note->getObject();
     note->readShortCuts();
     note->setPnlColors(note);
-    TfFunctional *form = note->sObject->form;
-    const int stripHeight = number("PictureHeight", 150);
-    form->pnScroller->setFixedHeight(stripHeight);
-    form->PictureHeight = stripHeight;
-    form->scroller->setFixedHeight(stripHeight);
+    note->sObject->form->setStripHeight(number("PictureHeight", 150));
     note->layout()->activate();
     note->sObject->readData();
     note->menu_showed = true;
@@ -147,8 +143,7 @@ void clearNotes()
 void resetNotes()
 {
     clearNotes();
-    pDB->CMD(QStringLiteral("delete from objects"));
-    pDB->CMD(QStringLiteral("delete from pictures"));
+    TestDb::deleteNotes();
     objectsLoaded = true;
     appStarted = true;
     noSaveParams = false;

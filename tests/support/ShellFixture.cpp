@@ -53,8 +53,7 @@ void clearNotes()
 void resetNotes()
 {
     clearNotes();
-    pDB->CMD(QStringLiteral("delete from objects"));
-    pDB->CMD(QStringLiteral("delete from pictures"));
+    TestDb::deleteNotes();
     objectsLoaded = true;
     appStarted = true;
 }

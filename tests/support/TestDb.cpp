@@ -90,4 +90,26 @@ void connectGlobalDb(const QString &path)
     pDB->tryToConnect(true);
 }
 
+int insertNote(const QString &values)
+{
+    pDB->CMD(QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
+                            "ty, arch, PictureHeight) values (%1)")
+                 .arg(values));
+    return pDB->Int(QStringLiteral("select max(nid_object) from objects"));
+}
+
+QVariant noteColumn(int id, const char *name)
+{
+    const auto ds = pDB->QRY(
+        QStringLiteral("select %1 from objects where nid_object=?").arg(QLatin1String(name)),
+        QString(), {id});
+    return ds->Fields(0).AsVariant();
+}
+
+void deleteNotes()
+{
+    pDB->CMD(QStringLiteral("delete from objects"));
+    pDB->CMD(QStringLiteral("delete from pictures"));
+}
+
 } // namespace TestDb

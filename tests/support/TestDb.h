@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 
 // Fixtures for tests: database files built from the project's own schema, and program folders.
 namespace TestDb {
@@ -24,5 +25,14 @@ QString makeProgramFolder(const QString &dir, const QString &extraSql = QString(
 
 // Connects the global pDB to the database file at path (a fresh TpDB each time).
 void connectGlobalDb(const QString &path);
+
+// Through pDB: a note row with the given values of cnm_object, nid_typeobj, w, h, l, t, cl, st,
+// tm, ty, arch, PictureHeight (SQL literals); returns its nid_object.
+int insertNote(
+    const QString &values = QStringLiteral("'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 0, 150"));
+// Through pDB: one column of a note's row.
+QVariant noteColumn(int id, const char *name);
+// Through pDB: no note and no picture rows.
+void deleteNotes();
 
 } // namespace TestDb
