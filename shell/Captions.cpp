@@ -23,11 +23,6 @@ void captionMainForm()
     Main->ExitItem->setText(langText(QStringLiteral("1006")));
 }
 
-void captionArchive()
-{
-    fArchive->setWindowTitle(langText(QStringLiteral("2002")));
-}
-
 void captionAboutAndHelpItems()
 {
     Main->mnuHelp->setText(langTexts.value(4001));
@@ -49,7 +44,7 @@ void TMain::getCaptions()
     if (position >= 0)
         settings.set(SettingKey::cbLang, languageFiles.names.at(position));
     captionMainForm();
-    captionArchive();
+    fArchive->setCapts();
     fOptions->setCapts();
     keepTexts();
     captionAboutAndHelpItems();

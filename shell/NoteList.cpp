@@ -11,6 +11,7 @@
 #include "TfFunctional.h"
 #include "TfSObject.h"
 #include "TpDB.h"
+#include "Transaction.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -103,8 +104,7 @@ TfSObject *NoteList::NewSObject()
 {
     const Settings &s = m_settings;
     // The row and all its attributes are written together, or not at all.
-    if (!pDB->CMD(QStringLiteral("begin immediate")))
-        pDB->raiseLastError();
+    Transaction transaction(*pDB);
     TfSObject *note = nullptr;
     try {
         note = CreateObject(true);
@@ -140,10 +140,10 @@ TfSObject *NoteList::NewSObject()
         note->typeObject = 1;
         note->applyTopMost();
         note->getObject();
-        if (!note->saveParams() || !pDB->CMD(QStringLiteral("commit")))
+        if (!note->saveParams())
             pDB->raiseLastError();
+        transaction.commit();
     } catch (...) {
-        pDB->CMD(QStringLiteral("rollback"));
         if (note)
             forget(note);
         throw;

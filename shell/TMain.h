@@ -3,6 +3,7 @@
 #include "Autostart.h"
 #include "HotKeys.h"
 #include "Settings.h"
+#include "Shell.h"
 
 #include <QWidget>
 #include <memory>
@@ -59,6 +60,9 @@ public:
     void ExitItemClick();
 
     HotKeys *hotKeys() const { return m_hotKeys.get(); }
+    // Opens files and addresses with the desktop's programs; tests put a fake in its place.
+    Shell &shell() const { return *m_shell; }
+    void setShell(std::unique_ptr<Shell> shell) { m_shell = std::move(shell); }
     TrayIcon *trayIcon() const { return m_tray; }
 
 protected:
@@ -72,6 +76,7 @@ private:
     void writeWelcomeAutostart();
 
     std::unique_ptr<HotKeys> m_hotKeys;
+    std::unique_ptr<Shell> m_shell = createShell();
     TrayIcon *m_tray = nullptr;
     Autostart m_autostart;
     bool m_closed = false;

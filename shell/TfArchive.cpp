@@ -1,5 +1,7 @@
 #include "TfArchive.h"
 
+#include "Lang.h"
+
 TfArchive::TfArchive(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
@@ -7,3 +9,10 @@ TfArchive::TfArchive(QWidget *parent)
     setWindowTitle(QStringLiteral("Архив"));
     resize(640, 420);
 }
+
+void TfArchive::setCapts()
+{
+    setWindowTitle(langText(QStringLiteral("2002")));
+}
+
+void TfArchive::writeResultCount() {}

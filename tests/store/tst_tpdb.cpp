@@ -1,5 +1,6 @@
 #include "TestDb.h"
 #include "TpDB.h"
+#include "Transaction.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -198,6 +199,36 @@ private slots:
         QVERIFY(pDB->CMD(QStringLiteral("insert into params (cName) values ('c')")));
         QVERIFY(pDB->lastError().isEmpty());
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params")), 2);
+    }
+
+    // Writes that belong together: all of them stay, or none.
+    void transactions_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("committed") << "commit" << 2;
+        QTest::newRow("scope left") << "leave" << 0;
+        QTest::newRow("second write fails") << "fail" << 0;
+    }
+    void transactions()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, rows);
+        try {
+            Transaction transaction(*pDB);
+            transaction.run(QStringLiteral("insert into params (cName) values (?)"), TVals{"a"});
+            transaction.run(ending == QLatin1String("fail")
+                                ? QStringLiteral("insert into nothing values (?)")
+                                : QStringLiteral("insert into params (cName) values (?)"),
+                            TVals{"b"});
+            if (ending == QLatin1String("commit"))
+                transaction.commit();
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(ending, QStringLiteral("fail"));
+            QVERIFY(e.message().contains(QStringLiteral("nothing")));
+        }
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params")), rows);
+        QVERIFY(!pDB->CMD(QStringLiteral("commit"))); // nothing left open
     }
 
     // Statements are kept for reuse: each use must start from fresh values and leave nothing

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "FakeHotKeys.h"
+#include "FakeShell.h"
 #include "Forms.h"
 #include "NoteList.h"
 #include "Palette.h"
@@ -32,6 +33,7 @@ void createFormsIn(const QString &folder)
     if (!pDB)
         pDB = new TpDB;
     createForms(std::make_unique<FakeHotKeys>());
+    Main->setShell(std::make_unique<FakeShell>());
 }
 
 void startIn(const QString &folder, const QString &configDir, const QString &terms)

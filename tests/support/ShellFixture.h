@@ -14,7 +14,8 @@ namespace ShellFixture {
 void writeLanguage(const QString &folder, const QString &fileName, const QString &langName,
                    const QString &terms);
 
-// Sets exePath to folder (with a trailing "/") and creates the forms there, with fake hot keys.
+// Sets exePath to folder (with a trailing "/") and creates the forms there, with fake hot keys
+// and a fake shell (Main->shell() is a FakeShell).
 void createFormsIn(const QString &folder);
 
 // The usual program folder for tests of notes: autostart entries kept in configDir, one English
