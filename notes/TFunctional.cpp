@@ -1,6 +1,7 @@
 #include "TFunctional.h"
 
 #include "Colors.h"
+#include "NoteRows.h"
 #include "Rtf.h"
 #include "Settings.h"
 #include "TRichEdit.h"
@@ -64,11 +65,6 @@ TFunctional::~TFunctional()
     if (funcobj && !funcobj->parent())
         delete funcobj;
     delete form;
-}
-
-std::unique_ptr<TDataSet> noteRow(int id)
-{
-    return pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
 }
 
 void TFunctional::readData()

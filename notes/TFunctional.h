@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QImage;
 class QTextCharFormat;
@@ -53,6 +52,3 @@ private:
 
 // The character format of a new note's text, from the new-note font settings.
 QTextCharFormat newNoteFormat(const Settings &settings);
-
-// The stored row of note id (empty when the row is gone), open for editing its columns.
-std::unique_ptr<TDataSet> noteRow(int id);

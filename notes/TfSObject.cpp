@@ -3,6 +3,7 @@
 #include "Glyphs.h"
 #include "Lang.h"
 #include "NoteHost.h"
+#include "NoteRows.h"
 #include "Palette.h"
 #include "ProgramValues.h"
 #include "Settings.h"
