@@ -1,6 +1,7 @@
 #include "TfFunctional.h"
 
 #include "Glyphs.h"
+#include "Lang.h"
 #include "NotesLog.h"
 #include "ProgramValues.h"
 #include "Rounding.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTimer>
 #include <stdexcept>
 
@@ -134,6 +136,11 @@ QByteArray Pictures::encodeForStorage(const QByteArray &fileBytes, const QImage 
     return bytes;
 }
 
+QString plainHint(const QString &text)
+{
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
 int Pictures::panelWidth(QSize picture, int panelHeight, int labelHeight)
 {
     if (picture.isEmpty())
@@ -154,7 +161,7 @@ PictureImage::PictureImage(const QByteArray &bytes, const QString &pictureType,
     , m_fileName(fileName)
 {
     setObjectName(QStringLiteral("spImg"));
-    setToolTip(fileName);
+    setToolTip(plainHint(fileName));
     m_size = Pictures::pictureSize(bytes, pictureType);
     if (m_size.isEmpty()) {
         m_size = PlaceholderSize;
@@ -270,9 +277,11 @@ PicturePanel::PicturePanel(const QByteArray &bytes, const QString &pictureType,
 {
     setObjectName(QStringLiteral("picturePanel"));
     image = new PictureImage(bytes, pictureType, fileName, this);
-    label = new QLabel(fileNameOf(fileName), this);
+    label = new QLabel(this);
     label->setObjectName(QStringLiteral("lbFileName"));
-    label->setToolTip(fileName);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(fileNameOf(fileName));
+    label->setToolTip(plainHint(fileName));
     QFont font = label->font();
     font.setPixelSize(11);
     label->setFont(font);
@@ -401,6 +410,14 @@ void TfFunctional::setStripHeight(int height)
 int TfFunctional::labelHeightSetting() const
 {
     return m_settings.choice(SettingKey::rgShowPictFileName) == 0 ? ShownLabelHeight : 0;
+}
+
+void TfFunctional::setCapts()
+{
+    for (PicturePanel *panel : picturePanels()) {
+        if (panel->image->menu)
+            panel->image->menu->actions().constFirst()->setText(langText(QStringLiteral("13009")));
+    }
 }
 
 void TfFunctional::setFileNameLabelHeights(int height)
@@ -550,7 +567,7 @@ void TfFunctional::N1Click(QAction *item)
 }
 
 PicturePanel *TfFunctional::appendPicture(const QByteArray &bytes, const QString &pictureType,
-                                          const QString &fileName, int tag, bool withMenu)
+                                          const QString &fileName, int tag)
 {
     const int panelHeight = pnScroller->height();
     const int labelHeight = labelHeightSetting();
@@ -568,10 +585,10 @@ PicturePanel *TfFunctional::appendPicture(const QByteArray &bytes, const QString
         panel->image->readFromRow(tag);
     connect(panel->image, &PictureImage::clicked, this,
             [this, panel](Qt::KeyboardModifiers modifiers) { spImgClick(panel, modifiers); });
-    if (withMenu && !panel->image->isPlaceholder()) {
+    if (!panel->image->isPlaceholder()) {
         auto *menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("pictureMenu"));
-        QAction *copy = menu->addAction(QStringLiteral("Копировать"));
+        QAction *copy = menu->addAction(langText(QStringLiteral("13009")));
         copy->setObjectName(QStringLiteral("N1"));
         connect(copy, &QAction::triggered, this, [this, copy] { N1Click(copy); });
         panel->image->menu = menu;
@@ -590,7 +607,7 @@ void TfFunctional::readPictures(QWidget *notePanel)
     for (; !ds->Eof(); ds->Next()) {
         const int key = ds->FieldByName(QStringLiteral("nid_picture")).AsInteger();
         appendPicture(storedPicture(key), ds->FieldByName(QStringLiteral("pictureType")).AsString(),
-                      ds->FieldByName(QStringLiteral("fileName")).AsString(), key, true);
+                      ds->FieldByName(QStringLiteral("fileName")).AsString(), key);
     }
     if (!picturePanels().isEmpty()) {
         lendStrip(notePanel);
@@ -610,12 +627,17 @@ bool TfFunctional::removePicturePanel(int nid_picture)
         panel->hide();
         panel->setParent(nullptr);
         panel->deleteLater();
-        currpos = 0;
-        layoutPanels();
-        setVisibleImgScroll();
+        layOutFromStart();
         return true;
     }
     return false;
+}
+
+void TfFunctional::layOutFromStart()
+{
+    currpos = 0;
+    layoutPanels();
+    setVisibleImgScroll();
 }
 
 QString TfFunctional::firstPictureName() const

@@ -36,6 +36,9 @@ int panelWidth(QSize picture, int panelHeight, int labelHeight);
 
 } // namespace Pictures
 
+// A hint that shows text as it is, even when it looks like markup (a file name, a first line).
+QString plainHint(const QString &text);
+
 // A picture of the strip, drawn proportionally into its area. It is decoded when first painted
 // and held only at the size it is shown. A picture that does not decode shows a grey placeholder
 // with its file name.
@@ -58,7 +61,7 @@ public:
     // The picture is stored in row nid_picture: once it is shown, its bytes are read from there
     // again when they are needed (a new size, a copy) instead of being kept in memory.
     void readFromRow(int nid_picture);
-    QMenu *menu = nullptr; // the copy menu of a loaded picture; none for a dropped one
+    QMenu *menu = nullptr; // the copy menu; none for a picture that does not decode
 
 signals:
     void clicked(Qt::KeyboardModifiers modifiers);
@@ -146,6 +149,8 @@ public:
     void lendStrip(QWidget *notePanel);
     // The strip's height as it is stored (PictureHeight), before the pictures are read.
     void setStripHeight(int height);
+    // The copy item of every picture's menu, in the current language.
+    void setCapts();
     // Heights of the pictures' file-name labels: 13 shown, 0 hidden.
     void setFileNameLabelHeights(int height);
     // Shows each arrow while there is something to scroll to on its side, and keeps the offset
@@ -165,14 +170,16 @@ public:
     // Loads the note's stored pictures into the strip; the strip goes into notePanel when the
     // note has any.
     void readPictures(QWidget *notePanel);
-    // Appends a picture panel at the right end, as high as the strip, and returns it. tag is the
-    // picture's nid_picture, 0 while it is not stored yet (the panel then keeps the bytes);
-    // withMenu gives it the copy menu.
+    // Appends a picture panel at the right end, as high as the strip, with the copy menu, and
+    // returns it. tag is the picture's nid_picture, 0 while it is not stored yet (the panel then
+    // keeps the bytes).
     PicturePanel *appendPicture(const QByteArray &bytes, const QString &pictureType,
-                                const QString &fileName, int tag, bool withMenu);
+                                const QString &fileName, int tag);
     // Removes the panel of picture nid_picture and lays the rest out from the start; false when
     // the strip has no such panel.
     bool removePicturePanel(int nid_picture);
+    // Scrolls back to the first picture and places the pictures from there, Gap pixels apart.
+    void layOutFromStart();
     // File name (without folder) of the first picture in the strip, or "".
     QString firstPictureName() const;
 

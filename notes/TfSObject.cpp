@@ -4,37 +4,48 @@
 #include "Lang.h"
 #include "NoteHost.h"
 #include "NoteRows.h"
+#include "NotesLog.h"
 #include "Palette.h"
 #include "ProgramValues.h"
+#include "Rounding.h"
 #include "Settings.h"
+#include "Shell.h"
 #include "TFunctional.h"
 #include "TPSplitter.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
 #include "TpDB.h"
+#include "Transaction.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFileIconProvider>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QSlider>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 bool noSaveParams = false;
 bool previewCreation = false;
-QStringList iconExtensions;
+int TfSObject::slideDuration = 250;
 
 namespace {
 
@@ -44,6 +55,8 @@ constexpr int ShortcutSeparator = 0x00FB; // "û" ends every stored shortcut pat
 constexpr int HeadLength = 255;
 constexpr int MenuCaptionWidth = 120;
 constexpr int IdleSaveDelayMs = 2000;
+constexpr int IconCell = 80; // lvIcons lays its icons out in cells of 80 x 80 pixels
+const char *const PictureExtensions[] = {".jpg", ".png", ".gif", ".bmp", ".tif", ".tiff"};
 
 QWidget *panel(const char *name, QWidget *parent)
 {
@@ -85,6 +98,76 @@ void setGlyph(QToolButton *button, const QPixmap &picture)
 {
     button->setIcon(QIcon(picture));
 }
+
+// The extension of a file name from its last dot, dot included, as written; "" without one.
+QString extensionOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+bool isPictureExtension(const QString &extension)
+{
+    for (const char *known : PictureExtensions) {
+        if (extension == QLatin1String(known))
+            return true;
+    }
+    return false;
+}
+
+int indexOfExtension(const QStringList &extensions, const QString &extension)
+{
+    for (int i = 0; i < extensions.size(); ++i) {
+        if (extensions.at(i).compare(extension, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// i, moved back by one where it would fall between the two halves of a surrogate pair.
+int characterStart(const QString &text, int i)
+{
+    if (i > 0 && i < text.size() && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+        return i - 1;
+    return i;
+}
+
+void chopCharacter(QString &text)
+{
+    text.truncate(characterStart(text, text.size() - 1));
+}
+
+// The longest start of text, cut between characters, that is at most width pixels wide.
+QString fittingStart(const QString &text, const QFontMetrics &metrics, int width)
+{
+    int fits = 0;
+    int tooWide = text.size() + 1;
+    while (tooWide - fits > 1) {
+        const int middle = fits + (tooWide - fits) / 2;
+        if (metrics.horizontalAdvance(text.left(characterStart(text, middle))) <= width)
+            fits = middle;
+        else
+            tooWide = middle;
+    }
+    return text.left(characterStart(text, fits));
+}
+
+// Sets noSaveParams for the lifetime of the object.
+class NoSaveParams
+{
+public:
+    NoSaveParams()
+        : m_before(noSaveParams)
+    {
+        noSaveParams = true;
+    }
+    ~NoSaveParams() { noSaveParams = m_before; }
+    NoSaveParams(const NoSaveParams &) = delete;
+    NoSaveParams &operator=(const NoSaveParams &) = delete;
+
+private:
+    bool m_before;
+};
 
 } // namespace
 
@@ -151,6 +234,8 @@ void TfSObject::buildControls()
     connect(bColor, &QToolButton::clicked, this, &TfSObject::bColorClick);
     connect(bTopMost, &QToolButton::clicked, this, &TfSObject::bTopMostClick);
     connect(bOpens, &QToolButton::clicked, this, &TfSObject::bOpensClick);
+    connect(bArchive, &QToolButton::clicked, this, &TfSObject::bArchiveClick);
+    connect(bClose, &QToolButton::clicked, this, &TfSObject::bCloseClick);
 
     sBevel1 = new QFrame(sPanel4);
     sBevel1->setObjectName(QStringLiteral("sBevel1"));
@@ -251,9 +336,21 @@ void TfSObject::FormCreate()
     lvIcons->setGridSize(QSize(80, 80));
     lvIcons->setFrameShape(QFrame::NoFrame);
     lvIcons->setFixedHeight(80);
+    lvIcons->setMovement(QListView::Static);
     lvIcons->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvIcons->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvIcons->hide();
+    // The scroll bar follows the list's width wherever it comes from.
+    lvIcons->installEventFilter(this);
     static_cast<QBoxLayout *>(Panel2->layout())->addWidget(lvIcons);
+    connect(lvIcons->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                const QModelIndexList changed =
+                    selected.isEmpty() ? deselected.indexes() : selected.indexes();
+                if (!changed.isEmpty())
+                    ListView1SelectItem(lvIcons->item(changed.first().row()));
+            });
+    connect(lvIcons, &QListWidget::itemDoubleClicked, this, &TfSObject::ListView1DblClick);
 
     smTrackBar = new QSlider(Qt::Horizontal, Panel5);
     smTrackBar->setObjectName(QStringLiteral("smTrackBar"));
@@ -294,6 +391,7 @@ void TfSObject::getObject()
     if (!simpleMode)
         setAcceptDrops(true);
     iconExtensions.clear();
+    imlIcons.clear();
     connect(sObject->funcobj->document(), &QTextDocument::contentsChanged, this,
             &TfSObject::textChanged);
 }
@@ -344,7 +442,8 @@ void TfSObject::WMActivate(bool active)
 {
     if (simpleMode || active)
         return;
-    if (RtfSave && appStarted && sObject && m_settings.choice(SettingKey::rgAutoSave) == 0) {
+    if (RtfSave && appStarted && sObject && !m_closed &&
+        m_settings.choice(SettingKey::rgAutoSave) == 0) {
         setCaptMenu(Tag);
         saveContent();
     }
@@ -389,36 +488,39 @@ void TfSObject::saveAtExit()
 
 void TfSObject::readShortCuts()
 {
-    shortCuts.clear();
-    const auto ds = noteRow(id);
-    const QString stored = ds->FieldByName(QStringLiteral("ShortCuts")).AsString();
-    if (stored.isEmpty())
+    if (!lvIcons)
         return;
-    QFileIconProvider icons;
-    const QStringList pieces = stored.split(QChar(ShortcutSeparator));
-    for (QString piece : pieces) {
-        piece.remove(QLatin1Char('"')).remove(QLatin1Char('\''));
-        if (piece.isEmpty())
-            continue;
-        shortCuts.append(piece);
-        const QString extension = QFileInfo(piece).suffix();
-        if (!iconExtensions.contains(extension, Qt::CaseInsensitive))
+    const auto ds = noteRow(id);
+    if (ds->IsEmpty())
+        return;
+    const QString stored = ds->FieldByName(QStringLiteral("ShortCuts")).AsString();
+    // Paths are kept whole: only the separator splits them.
+    const QStringList paths = stored.split(QChar(ShortcutSeparator), Qt::SkipEmptyParts);
+    for (const QString &path : paths) {
+        const QString extension = extensionOf(path);
+        // All files of one extension show the icon of the first of them.
+        int icon = indexOfExtension(iconExtensions, extension);
+        if (icon < 0) {
             iconExtensions.append(extension);
-        lvIcons->addItem(new QListWidgetItem(icons.icon(QFileInfo(piece)), piece));
+            imlIcons.append(Shell::fileIcon(path));
+            icon = int(imlIcons.size()) - 1;
+        }
+        new QListWidgetItem(imlIcons.at(icon), path, lvIcons);
         lvIcons->show();
+        setlvIconsHeight();
     }
 }
 
 void TfSObject::saveShortCuts()
 {
-    if (simpleMode)
+    if (simpleMode || !lvIcons)
         return;
     const auto ds = noteRow(id);
     if (ds->IsEmpty())
         return;
     QString text;
-    for (const QString &path : std::as_const(shortCuts))
-        text += path + QChar(ShortcutSeparator);
+    for (int i = 0; i < lvIcons->count(); ++i)
+        text += lvIcons->item(i)->text() + QChar(ShortcutSeparator);
     if (ds->FieldByName(QStringLiteral("ShortCuts")).AsString() == text)
         return;
     ds->Edit();
@@ -426,17 +528,59 @@ void TfSObject::saveShortCuts()
     ds->Post();
 }
 
+void TfSObject::ListView1SelectItem(QListWidgetItem *item)
+{
+    CurrentItem = item;
+}
+
+void TfSObject::ListView1DblClick(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    openFileName = item->text();
+    if (!QFileInfo::exists(openFileName)) {
+        reportFailure(langText(QStringLiteral("13010")), openFileName);
+        return;
+    }
+    QString error;
+    if (m_host && !m_host->openFile(openFileName, &error)) {
+        qCWarning(lcNotes, "%s", qPrintable(error));
+        reportFailure(langText(QStringLiteral("13013")), openFileName);
+    }
+}
+
+void TfSObject::setlvIconsHeight()
+{
+    if (!lvIcons)
+        return;
+    const int columns = roundHalfEven(double(lvIcons->width()) / IconCell);
+    const int rows = roundHalfEven(double(lvIcons->height()) / IconCell);
+    FShowVert = false;
+    if (lvIcons->count() > columns * rows) {
+        if (lvIcons->height() + IconCell < 2 * IconCell)
+            lvIcons->setFixedHeight(lvIcons->height() + IconCell);
+        else
+            FShowVert = true;
+    }
+    lvIcons->setVerticalScrollBarPolicy(FShowVert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
 void TfSObject::setCapts()
 {
     if (!bClose || !Panel1)
         return;
-    bClose->setToolTip(langText(QStringLiteral("13002")));
-    bOpens->setToolTip(langText(QStringLiteral("13003")));
-    bColor->setToolTip(langText(QStringLiteral("13004")));
-    bExpress->setToolTip(langText(QStringLiteral("13005")));
-    bTopMost->setToolTip(langText(QStringLiteral("13006")));
+    // The buttons show pictures only: their hints also name them for assistive technology.
+    const std::pair<QToolButton *, const char *> hints[] = {
+        {bClose, "13002"},   {bOpens, "13003"},   {bColor, "13004"},
+        {bExpress, "13005"}, {bTopMost, "13006"}, {bArchive, "13008"}};
+    for (const auto &[button, key] : hints) {
+        const QString hint = langText(QLatin1String(key));
+        button->setToolTip(hint);
+        button->setAccessibleName(hint);
+    }
     Panel5->setToolTip(langText(QStringLiteral("13007")));
-    bArchive->setToolTip(langText(QStringLiteral("13008")));
+    if (sObject)
+        sObject->form->setCapts();
 }
 
 void TfSObject::setLbls()
@@ -603,19 +747,22 @@ void TfSObject::setCaptMenu(int tag)
     if (!item)
         return;
     const QString line = sObject ? sObject->getFirstLine() : QString();
-    const auto *menu = qobject_cast<QWidget *>(item->associatedObjects().value(0));
+    auto *menu = qobject_cast<QMenu *>(item->associatedObjects().value(0));
     const QFontMetrics metrics(menu ? menu->font() : font());
     QString caption = line;
-    while (!caption.isEmpty() && metrics.horizontalAdvance(caption) > MenuCaptionWidth)
-        caption.chop(1);
-    if (caption.size() < line.size()) {
-        caption.chop(2);
+    if (metrics.horizontalAdvance(line) > MenuCaptionWidth) {
+        caption = fittingStart(line, metrics, MenuCaptionWidth);
+        chopCharacter(caption);
+        chopCharacter(caption);
         caption += QStringLiteral("...");
-        item->setToolTip(line);
+        item->setToolTip(plainHint(line));
+        if (menu)
+            menu->setToolTipsVisible(true);
     }
     if (caption.isEmpty())
         caption = QStringLiteral("Tackly - ") + langTexts.value(3005);
-    item->setText(caption);
+    // An ampersand is shown as itself, not taken for a shortcut mark.
+    item->setText(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 void TfSObject::setColorMenu(int tag)
@@ -631,18 +778,286 @@ void TfSObject::delFromMenu(int tag)
     delete menuItem(tag);
 }
 
+// ---- archiving and deleting ----
+
+bool TfSObject::isEmptyNote() const
+{
+    return typeObject == 1 && sObject && sObject->funcobj->document()->isEmpty();
+}
+
+void TfSObject::bArchiveClick()
+{
+    if (m_closed || !sObject)
+        return;
+    if (isEmptyNote()) {
+        removeNote();
+        return;
+    }
+    if (!storeArchived())
+        return;
+    delFromMenu(Tag);
+    stopSaving();
+    slideAway();
+}
+
+bool TfSObject::storeArchived()
+{
+    const QString headBefore = head;
+    head = sObject->getFirstLine();
+    arch = 1;
+    try {
+        // Stored at the place the note has before it slides away, whatever saving is chosen.
+        Transaction transaction(*pDB);
+        saveShortCuts();
+        sObject->saveData();
+        if (!saveParams())
+            pDB->raiseLastError();
+        transaction.commit();
+    } catch (const std::exception &e) {
+        arch = 0;
+        head = headBefore;
+        reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
+        return false;
+    }
+    sObject->funcobj->document()->setModified(false);
+    return true;
+}
+
+void TfSObject::slideAway()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QPoint end(x(), qMax(y(), screen ? screen->virtualGeometry().height() : y()));
+    if (slideDuration <= 0) {
+        move(end);
+        finishClose();
+        return;
+    }
+    slide = new QPropertyAnimation(this, "pos", this);
+    slide->setObjectName(QStringLiteral("slide"));
+    slide->setDuration(slideDuration);
+    slide->setStartValue(pos());
+    slide->setEndValue(end);
+    connect(slide, &QPropertyAnimation::finished, this, &TfSObject::finishClose);
+    slide->start();
+}
+
+void TfSObject::bCloseClick()
+{
+    if (m_closed || !sObject)
+        return;
+    if (m_settings.choice(SettingKey::rgToDeleteArchive) == 0 &&
+        !ask(langTexts.value(3001), QStringLiteral("Tackly")))
+        return;
+    removeNote();
+}
+
+bool TfSObject::removeNote()
+{
+    const NoSaveParams noSave;
+    try {
+        deleteNoteRows(id);
+    } catch (const std::exception &e) {
+        reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
+        return false;
+    }
+    delFromMenu(Tag);
+    stopSaving();
+    finishClose();
+    return true;
+}
+
+bool TfSObject::ask(const QString &message, const QString &caption)
+{
+    return m_host && m_host->ask(message, caption);
+}
+
+void TfSObject::reportFailure(const QString &what, const QString &detail)
+{
+    const QString message = what + QLatin1Char('\n') + detail;
+    qCWarning(lcNotes, "note %d: %s", id, qPrintable(message));
+    if (m_host)
+        m_host->showError(message);
+}
+
+// ---- keys ----
+
+void TfSObject::FormKeyDown(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        // A Delete typed in the text edits the text.
+        if (sObject && !sObject->funcobj->hasFocus() && !m_closed) {
+            event->accept();
+            deleteSelectedPictures();
+        }
+        break;
+    case Qt::Key_F1:
+        event->accept();
+        if (m_host)
+            m_host->showHelp();
+        break;
+    case Qt::Key_F4:
+        // Alt+F4 alone does nothing: only archiving and deleting close a note.
+        if ((event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier)) ==
+            Qt::AltModifier)
+            event->accept();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfSObject::deleteSelectedPictures()
+{
+    if (!ask(langTexts.value(3001), QStringLiteral("Подтверждение")))
+        return;
+    TfFunctional *form = sObject->form;
+    QList<int> chosen;
+    for (const PicturePanel *panel : form->picturePanels()) {
+        if (panel->isSelected())
+            chosen.append(panel->Tag);
+    }
+    try {
+        Transaction transaction(*pDB);
+        for (int nid_picture : std::as_const(chosen)) {
+            transaction.run(QStringLiteral("delete from pictures where nid_picture=?"),
+                            TVals{nid_picture});
+        }
+        transaction.commit();
+    } catch (const std::exception &e) {
+        reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
+        return;
+    }
+    for (int nid_picture : std::as_const(chosen))
+        form->removePicturePanel(nid_picture);
+    if (form->picturePanels().isEmpty()) {
+        form->pnScroller->hide();
+        if (pspl)
+            pspl->hide();
+    } else {
+        form->layOutFromStart();
+    }
+}
+
+void TfSObject::keyPressEvent(QKeyEvent *event)
+{
+    FormKeyDown(event);
+    if (!event->isAccepted())
+        QWidget::keyPressEvent(event);
+}
+
+// ---- dropped pictures ----
+
+QString TfSObject::droppedPicture(const QMimeData *data) const
+{
+    if (simpleMode || m_closed || !sObject || !data ||
+        m_settings.choice(SettingKey::rgShowPictures) != 1)
+        return QString();
+    // Only the first file of a drop counts.
+    const QUrl first = data->urls().value(0);
+    if (!first.isLocalFile())
+        return QString();
+    const QString path = first.toLocalFile();
+    if (!QFileInfo(path).isFile() || !isPictureExtension(extensionOf(path).toLower()))
+        return QString();
+    return path;
+}
+
+bool TfSObject::WMDropFiles(const QMimeData *data)
+{
+    const QString path = droppedPicture(data);
+    if (path.isEmpty())
+        return false;
+    const QString extension = extensionOf(path).toLower();
+    // The note changes only for a picture that decodes.
+    QFile file(path);
+    QString error;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    else
+        error = file.errorString();
+    const QImage image =
+        error.isEmpty() ? Pictures::decode(bytes, extension, QSize(), &error) : QImage();
+    if (image.isNull()) {
+        reportFailure(langText(QStringLiteral("13011")), path + QLatin1Char('\n') + error);
+        return false;
+    }
+    try {
+        Transaction transaction(*pDB);
+        sObject->addPicture(bytes, image, extension, path);
+        transaction.run(QStringLiteral("update objects set ty=2, PictureType=? where nid_object=?"),
+                        TVals{extension, id});
+        transaction.commit();
+    } catch (const std::exception &e) {
+        reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
+        return false;
+    }
+    typeObject = 2;
+    sObject->typeObject = 2;
+    pictureType = extension;
+    TfFunctional *form = sObject->form;
+    // The first picture sets the strip's height: its own, at most half the window's.
+    if (form->picturePanels().isEmpty())
+        form->setStripHeight(qMin(image.height(), roundHalfEven(height() / 2.0)));
+    form->appendPicture(bytes, extension, path, sObject->nid_picture);
+    if (form->pnScroller->isHidden()) {
+        form->lendStrip(Panel2);
+        form->pnScroller->show();
+        pspl->control = form->pnScroller;
+        pspl->position();
+        pspl->show();
+        head = sObject->getFirstLine();
+        setCaptMenu(Tag);
+    }
+    setPnlColors(this);
+    form->setVisibleImgScroll();
+    return true;
+}
+
+void TfSObject::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedPicture(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TfSObject::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!droppedPicture(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TfSObject::dropEvent(QDropEvent *event)
+{
+    if (WMDropFiles(event->mimeData()))
+        event->acceptProposedAction();
+}
+
 // ---- window events ----
 
 void TfSObject::FormClose()
 {
-    saveTimer->stop();
-    setAcceptDrops(false);
     // The last focus-loss save of a note closed while it was being used.
-    if (isActiveWindow())
+    if (!m_closed && isActiveWindow())
         WMActivate(false);
+    stopSaving();
+    finishClose();
+}
+
+void TfSObject::stopSaving()
+{
     m_closed = true;
-    m_programClose = true;
+    saveTimer->stop();
     idleSaveTimer->stop();
+    setAcceptDrops(false);
+    pnBTNs->setEnabled(false);
+}
+
+void TfSObject::finishClose()
+{
+    m_programClose = true;
     hide();
     emit closed();
 }
@@ -727,7 +1142,10 @@ bool TfSObject::eventFilter(QObject *watched, QEvent *event)
             mDown = false;
             if (height() < 40)
                 resize(width(), 40);
+            setlvIconsHeight();
         }
+    } else if (watched == lvIcons && type == QEvent::Resize) {
+        setlvIconsHeight();
     } else if (watched == Panel5 && type == QEvent::Enter) {
         smTrackBar->show();
     } else if (watched == smTrackBar && type == QEvent::Leave) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+#include <QList>
 #include <QPoint>
 #include <QStringList>
 #include <QWidget>
@@ -7,8 +9,12 @@
 
 class QAction;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
+class QMimeData;
+class QPropertyAnimation;
 class QSlider;
 class QTimer;
 class QToolButton;
@@ -21,8 +27,6 @@ class TPSplitter;
 extern bool noSaveParams;
 // Set while the archive creates a note window as its preview.
 extern bool previewCreation;
-// File extensions whose icons the window being filled already holds.
-extern QStringList iconExtensions;
 
 // A note on the desktop: a frameless, semi-transparent window with a caption bar and buttons,
 // its content (editor, shortcut icons, picture strip) and a bottom strip with the transparency
@@ -32,7 +36,7 @@ class TfSObject : public QWidget
     Q_OBJECT
 public:
     // settings: the program's settings, read while the note lives; host: the program around the
-    // note (its tray entry), or null for none.
+    // note (its tray entry, questions, help, opening files, error messages), or null for none.
     explicit TfSObject(Settings &settings, NoteHost *host = nullptr, QWidget *parent = nullptr);
     ~TfSObject() override;
 
@@ -57,7 +61,16 @@ public:
     QString pictureType;
     bool simpleMode = false;
     int alphaBlendValue = 200;
-    QStringList shortCuts; // the stored shortcut paths, written back as they were read
+    QListWidgetItem *CurrentItem = nullptr; // the shortcut whose selection changed last
+    bool FShowHoriz = false;                // lvIcons never shows a horizontal scroll bar
+    bool FShowVert = false;
+    // The shortcut icons, one per file extension (compared without case): the icon of
+    // iconExtensions[i] is imlIcons[i].
+    QStringList iconExtensions;
+    QList<QIcon> imlIcons;
+
+    // Milliseconds that an archived note takes to slide off the screen; 0 for none.
+    static int slideDuration;
 
     // Controls.
     QWidget *sPanel4 = nullptr;
@@ -88,6 +101,7 @@ public:
     // Saves the text a short while after the last change, while notes save on focus loss: what
     // is typed into a note that keeps the focus survives a crash.
     QTimer *idleSaveTimer = nullptr;
+    QPropertyAnimation *slide = nullptr; // the archived note's way off the screen
 
     // Set-up and saving.
     void getObject();
@@ -97,6 +111,26 @@ public:
     void setLbls();
     void readShortCuts();
     void saveShortCuts();
+
+    // Shortcuts: the item whose selection changed, a double click on an item (opens its file),
+    // the list's height and vertical scroll bar for its items.
+    void ListView1SelectItem(QListWidgetItem *item);
+    void ListView1DblClick(QListWidgetItem *item);
+    void setlvIconsHeight();
+
+    // The archive button: an empty note is deleted, any other is stored as archived and slides
+    // off the screen. The delete button: the note's rows go for good, after a question when the
+    // settings ask for one. A failure to store leaves the note as it is and is shown.
+    void bArchiveClick();
+    void bCloseClick();
+    // Type 1 without any text: archiving deletes it.
+    bool isEmptyNote() const;
+    // Keys of the whole window: Delete outside the editor removes the selected pictures, F1
+    // shows the help, Alt+F4 does nothing.
+    void FormKeyDown(QKeyEvent *event);
+    // Files dropped on the note: the first one, when it is a local picture file and the
+    // settings show pictures, joins the picture strip. True when it was taken.
+    bool WMDropFiles(const QMimeData *data);
 
     // Controls' behaviour.
     void buttonsVisible();
@@ -121,8 +155,10 @@ public:
     void setRollState(int st);
     // Applies the on-top style: -1 stays on top, 0 normal.
     void applyTopMost();
+    // Closed (archived or deleted), or on its way off the screen: the note saves nothing more.
     bool isClosed() const { return m_closed; }
-    // Ends the note's life on the desktop: hides it, it saves nothing more (archive, delete).
+    // Ends the note's life on the desktop: a last save when it has the focus, then it hides and
+    // saves nothing more.
     void FormClose();
     // Saves the text, shortcuts and attributes at program exit, unless the note was closed.
     void saveAtExit();
@@ -130,7 +166,7 @@ public:
     int captionHeight() const;
 
 signals:
-    // The note was closed (archived or deleted): it saves nothing more.
+    // The note was closed (archived or deleted) and is hidden: it saves nothing more.
     void closed();
 
 protected:
@@ -138,6 +174,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void FormCreate();
@@ -146,6 +186,20 @@ private:
     void saveContent();
     void textChanged();
     QAction *menuItem(int tag) const;
+    bool ask(const QString &message, const QString &caption);
+    void reportFailure(const QString &what, const QString &detail);
+    // Stores text, shortcuts and attributes with arch 1, all or nothing.
+    bool storeArchived();
+    // Deletes the note's rows and closes it; false (and shown) when the rows stay.
+    bool removeNote();
+    void deleteSelectedPictures();
+    // The local picture file that a drop of data would bring, or "" for a drop to ignore.
+    QString droppedPicture(const QMimeData *data) const;
+    // From here on the note saves nothing and its buttons do nothing.
+    void stopSaving();
+    // Hides the window for good.
+    void finishClose();
+    void slideAway();
 
     Settings &m_settings;
     NoteHost *m_host;

@@ -1,17 +1,24 @@
 #include "NoteList.h"
 
 #include "Errors.h"
+#include "Forms.h"
 #include "Glyphs.h"
+#include "Lang.h"
 #include "Palette.h"
 #include "ProgramValues.h"
+#include "Rounding.h"
 #include "Settings.h"
 #include "ShellLog.h"
 #include "TFunctional.h"
+#include "TMain.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
+#include "TfHelp.h"
+#include "TfMesageDlg.h"
 #include "TfSObject.h"
 #include "TpDB.h"
 #include "Transaction.h"
+#include "ui_TfMesageDlg.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -19,6 +26,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 
 namespace {
@@ -287,4 +295,35 @@ void NoteList::freeAll()
     m_list.clear();
     m_last = nullptr;
     m_windows.clear();
+}
+
+bool NoteList::ask(const QString &message, const QString &caption)
+{
+    // Every note's question comes on the message form sized and captioned the same way.
+    constexpr int QuestionWidth = 150;
+    Ui::TfMesageDlg &ui = *fMesageDlg->ui;
+    fMesageDlg->resize(QuestionWidth, fMesageDlg->height());
+    ui.pnButtons->move(roundHalfEven(QuestionWidth / 2.0 - ui.pnButtons->width() / 2.0),
+                       ui.pnButtons->y());
+    ui.cxButton1->setText(langTexts.value(3003));
+    ui.cxButton2->setText(langTexts.value(3004));
+    return showMesageDlg(message, caption, false);
+}
+
+void NoteList::showHelp()
+{
+    fHelp->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    fHelp->show();
+    fHelp->raise();
+    fHelp->activateWindow();
+}
+
+bool NoteList::openFile(const QString &path, QString *error)
+{
+    return Main->shell().openFile(path, error);
+}
+
+void NoteList::showError(const QString &message)
+{
+    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), message);
 }

@@ -54,6 +54,10 @@ public:
     void freeAll();
 
     QAction *menuItem(int tag) const override;
+    bool ask(const QString &message, const QString &caption) override;
+    void showHelp() override;
+    bool openFile(const QString &path, QString *error) override;
+    void showError(const QString &message) override;
 
 signals:
     // The delivered welcome note was loaded: the program's autostart entry is written if missing.

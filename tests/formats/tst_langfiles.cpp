@@ -10,7 +10,7 @@
 namespace {
 
 // Every key of section TERMS that the program looks up: the interface text table in its order,
-// then the note window's hints.
+// then the note window's hints and messages.
 const QStringList &requiredKeys()
 {
     static const QStringList keys = {
@@ -27,7 +27,8 @@ const QStringList &requiredKeys()
         "2032",     "2032.000", "2032.001", "2033",     "2033.000", "2033.001", "12002",
         "12003",    "12004",    "12005",    "12006",    "12007",    "12008",    "12009",
         "12010",    "12011",    "12012",    "2101",     "2102",     "2103",     "13002",
-        "13003",    "13004",    "13005",    "13006",    "13007",    "13008",
+        "13003",    "13004",    "13005",    "13006",    "13007",    "13008",    "13009",
+        "13010",    "13011",    "13012",    "13013",
     };
     return keys;
 }
@@ -69,8 +70,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 97);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 97);
+        QCOMPARE(requiredKeys().size(), 102);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 102);
     }
 
     void everyLanguageDelivered()

@@ -151,7 +151,10 @@ class TestContent : public QObject
     }
 
 private slots:
-    void initTestCase() { NoteFixture::startIn(m_dir.path(), QStringLiteral("3005=empty note")); }
+    void initTestCase()
+    {
+        NoteFixture::startIn(m_dir.path(), QStringLiteral("3005=empty note\n13009=Copy"));
+    }
 
     void init()
     {
@@ -513,6 +516,7 @@ private slots:
         QCOMPARE(p[1]->label->height(), 0);
     }
 
+    // Every picture has the copy menu, in the interface's language; each copies its own picture.
     void copyAndRemove()
     {
         const int id = insertNote(100);
@@ -520,25 +524,28 @@ private slots:
         const int loaded = insertPicture(id, encoded(picture, "png"), QStringLiteral(".png"));
         TfSObject *note = load(id);
         TfFunctional *form = note->sObject->form;
-        PicturePanel *dropped =
-            form->appendPicture(encoded(gradient({30, 20}), "png"), QStringLiteral(".png"),
-                                QStringLiteral("/d.png"), 77, false);
-        QCOMPARE(dropped->x(), 155);
-        QVERIFY(!dropped->image->menu);
-        QMenu *menu = form->picturePanels().first()->image->menu;
-        QVERIFY(menu);
-        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Копировать"));
+        const QImage small = gradient({30, 20});
+        PicturePanel *added = form->appendPicture(encoded(small, "png"), QStringLiteral(".png"),
+                                                  QStringLiteral("/d.png"), 0);
+        QCOMPARE(added->x(), 155);
+        for (PicturePanel *panel : form->picturePanels()) {
+            QVERIFY(panel->image->menu);
+            QCOMPARE(panel->image->menu->actions().first()->text(), QStringLiteral("Copy"));
+        }
         note->grab(); // shown: the picture's bytes are read from its row again for the copy
         QGuiApplication::clipboard()->clear();
-        menu->actions().first()->trigger();
-        const QImage copied = QGuiApplication::clipboard()->image();
-        QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), picture);
+        form->picturePanels().first()->image->menu->actions().first()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                 picture);
+        added->image->menu->actions().first()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                 small);
 
         QVERIFY(form->removePicturePanel(loaded));
         QVERIFY(!form->removePicturePanel(loaded));
         QCOMPARE(panelLefts(form), Ints{0});
         QCOMPARE(form->maxpos, 30);
-        QVERIFY(form->removePicturePanel(77));
+        QVERIFY(form->removePicturePanel(0));
         QVERIFY(form->picturePanels().isEmpty());
         QCOMPARE(form->maxpos, 0);
         QCOMPARE(form->currpos, 0);

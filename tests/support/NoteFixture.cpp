@@ -22,23 +22,33 @@
 
 namespace NoteFixture {
 
-namespace {
-
-class TestHost : public NoteHost
+QAction *TestHost::menuItem(int tag) const
 {
-public:
-    QMenu menu;
-
-    QAction *menuItem(int tag) const override
-    {
-        const QList<QAction *> actions = menu.actions();
-        for (QAction *action : actions) {
-            if (action->data().toInt() == tag)
-                return action;
-        }
-        return nullptr;
+    const QList<QAction *> actions = menu.actions();
+    for (QAction *action : actions) {
+        if (action->data().toInt() == tag)
+            return action;
     }
-};
+    return nullptr;
+}
+
+bool TestHost::ask(const QString &message, const QString &caption)
+{
+    questions.append(caption + QStringLiteral(": ") + message);
+    return !answers.isEmpty() && answers.takeFirst();
+}
+
+void TestHost::reset()
+{
+    answers.clear();
+    questions.clear();
+    helpShown = 0;
+    errors.clear();
+    shell.opened.clear();
+    shell.refuse = false;
+}
+
+namespace {
 
 struct State
 {
@@ -88,7 +98,7 @@ QMenu &trayMenu()
     return state().host.menu;
 }
 
-NoteHost &host()
+TestHost &host()
 {
     return state().host;
 }
@@ -143,11 +153,13 @@ void clearNotes()
 void resetNotes()
 {
     clearNotes();
+    host().reset();
     TestDb::deleteNotes();
     objectsLoaded = true;
     appStarted = true;
     noSaveParams = false;
     previewCreation = false;
+    TfSObject::slideDuration = 0;
     settings().getParams();
     setReColors(settings());
 }

@@ -1,9 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "FakeShell.h"
+#include "NoteHost.h"
 
-class NoteHost;
-class QMenu;
+#include <QList>
+#include <QMenu>
+#include <QString>
+#include <QStringList>
+
 class Settings;
 class TfSObject;
 
@@ -12,11 +16,35 @@ class TfSObject;
 // Windows get a host whose tray menu the test can look at.
 namespace NoteFixture {
 
+// The program around the fixture's notes: a tray menu of its own, questions answered from a
+// list, help and errors counted, files opened through a fake shell.
+class TestHost : public NoteHost
+{
+public:
+    QMenu menu;
+    QList<bool> answers;   // answers to the next questions, in order; none left: the second button
+    QStringList questions; // every question asked, as "caption: message"
+    int helpShown = 0;
+    QStringList errors; // every failure shown
+    FakeShell shell;
+
+    QAction *menuItem(int tag) const override;
+    bool ask(const QString &message, const QString &caption) override;
+    void showHelp() override { ++helpShown; }
+    bool openFile(const QString &path, QString *error) override
+    {
+        return shell.openFile(path, error);
+    }
+    void showError(const QString &message) override { errors.append(message); }
+    // Forgets what was asked, shown and opened.
+    void reset();
+};
+
 void startIn(const QString &folder, const QString &terms);
 
 Settings &settings();
 QMenu &trayMenu();
-NoteHost &host();
+TestHost &host();
 
 // A window over stored note id, built as loading builds one: attributes and strip height from
 // the row, content, shortcuts, an entry on top of the tray menu; shown.
