@@ -68,18 +68,22 @@ class TestDropShortcuts : public QObject
         return note;
     }
 
-    // Sends a drag over the note and drops it there, as the desktop does; true when the
-    // note took the drag when it entered.
+    // Drags the files over the note's text and drops them there, as the desktop does; true
+    // when the note took a picture from it.
     static bool drop(TfSObject *note, const QList<QUrl> &urls)
     {
         QMimeData data;
         data.setUrls(urls);
-        const QPoint at(note->width() / 2, note->height() / 2);
+        QWidget *text = note->sObject->funcobj->viewport();
+        const QPoint at(text->width() / 2, text->height() / 2);
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(note, &enter);
+        QCoreApplication::sendEvent(text, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text, &move);
         QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(note, &dropped);
-        return enter.isAccepted();
+        const qsizetype before = note->sObject->form->picturePanels().size();
+        QCoreApplication::sendEvent(text, &dropped);
+        return note->sObject->form->picturePanels().size() > before;
     }
 
     static void setShowPictures(int choice)

@@ -1,0 +1,129 @@
+#include "E2E.h"
+#include "TestDb.h"
+#include "TpDB.h"
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using E2E::Program;
+
+namespace {
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), arguments);
+    run.waitForFinished(10000);
+}
+
+void pointerTo(QPoint at)
+{
+    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+}
+
+// Waits until the process writes line on its standard output, reading what came before it.
+bool waitForLine(QProcess &process, const QByteArray &line, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        while (process.canReadLine()) {
+            if (process.readLine().trimmed() == line)
+                return true;
+        }
+        if (deadline.hasExpired() || !process.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    }
+}
+
+QRect windowRect(const QString &pattern)
+{
+    const QList<int> g = E2E::windowGeometry(E2E::windowsNamed(pattern).value(0));
+    return QRect(g.at(0), g.at(1), g.at(2), g.at(3));
+}
+
+bool visible(const QString &pattern)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
+    search.waitForFinished(10000);
+    return !search.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace
+
+// A picture dragged from another program onto a note joins the note's strip; the note's
+// archive button then takes it off the desktop.
+class TestDropAndArchive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dropThenArchive()
+    {
+        QTemporaryDir dir;
+        const QString folder = TestDb::makeProgramFolder(
+            dir.path(),
+            QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
+                           "ty, arch, data, tData) values ('noname', 1, 300, 260, 500, 300, 2, "
+                           "-1, 0, 1, 0, cast('{\\rtf1\\ansi Target\\par}' as blob), "
+                           "'Target' || char(13, 10));"),
+            false, true);
+        const QString picture = dir.filePath(QStringLiteral("Holiday.PNG"));
+        QImage image(160, 90, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(picture, "PNG"));
+
+        Program program(folder);
+        QVERIFY(program.startAndWait());
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Target$"), 1));
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+
+        QProcess source;
+        source.start(QStringLiteral(DRAGSOURCE_PATH), {picture});
+        QVERIFY(source.waitForStarted());
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Tackly drag source$"), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("^Tackly drag source$")), 10000);
+        const QRect note = windowRect(QStringLiteral("^Target$"));
+        pointerTo(windowRect(QStringLiteral("^Tackly drag source$")).center());
+        xdotool({"mousedown", "1"});
+        QVERIFY(waitForLine(source, "started", 10000));
+        // A step at a time over the note, until it takes the drag.
+        bool accepted = false;
+        for (int step = 0; step < 40 && !accepted; ++step) {
+            pointerTo(note.center() + QPoint(step, step));
+            accepted = waitForLine(source, "accepted", 250);
+        }
+        xdotool({"mouseup", "1"});
+        QVERIFY(accepted);
+        QVERIFY(waitForLine(source, "dropped", 10000));
+
+        // Stored at once, while the program runs.
+        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from pictures")), 1,
+                                  10000);
+        QCOMPARE(pDB->Str(QStringLiteral("select fileName from pictures")), picture);
+        QCOMPARE(pDB->Str(QStringLiteral("select pictureType from pictures")),
+                 QStringLiteral(".png"));
+        QCOMPARE(pDB->Int(QStringLiteral("select ty from objects")), 2);
+        source.kill();
+        source.waitForFinished(10000);
+
+        // The archive button: second from the right of the caption bar, 18 x 20 pixels each,
+        // one pixel apart.
+        pointerTo(note.topLeft() + QPoint(note.width() - 28, 10));
+        xdotool({"click", "1"});
+        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select arch from objects")), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("^Target$")), 10000);
+        QCOMPARE(pDB->Int(QStringLiteral("select t from objects")), 300);
+        QCOMPARE(pDB->Int(QStringLiteral("select l from objects")), 500);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from pictures")), 1);
+
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(pDB->Int(QStringLiteral("select arch from objects")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDropAndArchive)
+#include "tst_e2e_drop.moc"
