@@ -112,6 +112,17 @@ QImage Pictures::decode(const QByteArray &bytes, const QString &pictureType, QSi
     return image;
 }
 
+QImage Pictures::decodeFile(const QString &path, const QString &pictureType, QString *error)
+{
+    QImageReader reader(path, formatOf(pictureType));
+    QImage image;
+    if (!reader.read(&image)) {
+        *error = reader.errorString();
+        return QImage();
+    }
+    return image;
+}
+
 QByteArray Pictures::encodeForStorage(const QByteArray &fileBytes, const QImage &image,
                                       const QString &pictureType)
 {

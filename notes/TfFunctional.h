@@ -25,6 +25,9 @@ QSize pictureSize(const QByteArray &bytes, const QString &pictureType);
 // A null image when the bytes do not decode; error then says why.
 QImage decode(const QByteArray &bytes, const QString &pictureType, QSize scaledTo = QSize(),
               QString *error = nullptr);
+// Decodes a picture file; a null image when it does not decode (error then says why). The
+// reader's allocation limit keeps a picture too large for memory from being decoded at all.
+QImage decodeFile(const QString &path, const QString &pictureType, QString *error);
 // The bytes a picture row stores: JPEG and GIF as the file came, PNG, bitmap and TIFF written
 // anew in their own format (from image, or decoded from fileBytes when image is null). Raises
 // std::runtime_error when the picture cannot be written.

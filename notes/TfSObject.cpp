@@ -969,17 +969,18 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
     if (path.isEmpty())
         return false;
     const QString extension = extensionOf(path).toLower();
-    // The note changes only for a picture that decodes.
-    QFile file(path);
+    // The note changes only for a picture that decodes; its file is read only then.
     QString error;
+    const QImage image = Pictures::decodeFile(path, extension, &error);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    else
-        error = file.errorString();
-    const QImage image =
-        error.isEmpty() ? Pictures::decode(bytes, extension, QSize(), &error) : QImage();
-    if (image.isNull()) {
+    if (!image.isNull()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (bytes.isEmpty())
+            error = file.errorString();
+    }
+    if (bytes.isEmpty()) {
         reportFailure(langText(QStringLiteral("13011")), path + QLatin1Char('\n') + error);
         return false;
     }

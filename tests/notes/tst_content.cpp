@@ -1,3 +1,4 @@
+#include "Lang.h"
 #include "NoteFixture.h"
 #include "ProgramValues.h"
 #include "Settings.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
@@ -549,6 +551,26 @@ private slots:
         QVERIFY(form->picturePanels().isEmpty());
         QCOMPARE(form->maxpos, 0);
         QCOMPARE(form->currpos, 0);
+    }
+
+    // A new interface language reaches the copy menus of the pictures already shown.
+    void copyItemFollowsTheLanguage()
+    {
+        const int id = insertNote(100);
+        insertPicture(id, encoded(gradient({30, 20}), "png"), QStringLiteral(".png"));
+        TfSObject *note = load(id);
+        auto setLanguage = [this](const QString &terms) {
+            QFile file(m_dir.filePath(QStringLiteral("lang/English.lng")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[LANG]\nLANGNAME=English\n[TERMS]\n" + terms.toUtf8());
+            file.close();
+            openLanguageFile(QStringLiteral("English"));
+        };
+        setLanguage(QStringLiteral("13009=Duplicate\n"));
+        note->setCapts();
+        QMenu *menu = note->sObject->form->picturePanels().first()->image->menu;
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Duplicate"));
+        setLanguage(QStringLiteral("3005=empty note\n13009=Copy\n"));
     }
 };
 

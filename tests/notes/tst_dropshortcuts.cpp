@@ -116,6 +116,11 @@ private slots:
         writePicture(QStringLiteral("drawing.png"), {90, 400}, "png");
         writePicture(QStringLiteral("scan.tiff"), {40, 30}, "tiff");
         writeFile(QStringLiteral("broken.png"), "not a picture at all");
+        // 30000 x 30000 pixels: more than a picture may take in memory.
+        writeFile(QStringLiteral("huge.png"),
+                  QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200007530000075300802000000"
+                                      "e9456fed0000000b49444154789c6360800100000a00017f80745e0000"
+                                      "000049454e44ae426082"));
         QVERIFY(QDir(m_files.path()).mkdir(QStringLiteral("folder.png")));
     }
 
@@ -211,6 +216,9 @@ private slots:
         QTest::newRow("does not decode") << "broken.png"
                                          << ""
                                          << "Not a picture:";
+        QTest::newRow("too large to decode") << "huge.png"
+                                             << ""
+                                             << "Not a picture:";
         QTest::newRow("picture row refused") << "drawing.png"
                                              << "before insert on pictures"
                                              << "refused by the test";

@@ -56,7 +56,11 @@ class TestNoteWindow : public QObject
     }
 
 private slots:
-    void initTestCase() { NoteFixture::startIn(m_dir.path(), QStringLiteral("3005=empty note")); }
+    void initTestCase()
+    {
+        NoteFixture::startIn(m_dir.path(),
+                             QStringLiteral("3005=empty note\n13008=Archive the note"));
+    }
 
     void init() { NoteFixture::resetNotes(); }
 
@@ -333,6 +337,18 @@ private slots:
         QCOMPARE(note->topmost, -1);
         QVERIFY(note->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(column(id, "tm").toInt(), -1);
+    }
+
+    // The caption buttons show pictures only: their hints also name them.
+    void captionButtonsAreNamed()
+    {
+        TfSObject *note = openNote(TestDb::insertNote());
+        for (QToolButton *button : {note->bExpress, note->bColor, note->bTopMost, note->bOpens,
+                                    note->bArchive, note->bClose}) {
+            QVERIFY(!button->toolTip().isEmpty());
+            QCOMPARE(button->accessibleName(), button->toolTip());
+        }
+        QCOMPARE(note->bArchive->accessibleName(), QStringLiteral("Archive the note"));
     }
 
     void altF4IsRefused()
