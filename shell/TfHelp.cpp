@@ -24,16 +24,18 @@ TfHelp::TfHelp(const Settings &settings, QWidget *parent)
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setOpenExternalLinks(true);
     layout->addWidget(WebBrowser1);
-    // Half the screen wide, nearly its whole height.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->size();
-        resize(roundHalfEven(size.width() / 2.0), size.height() - 30);
-    }
+    FormCreate();
+}
+
+void TfHelp::FormCreate()
+{
+    const QSize screen = Settings::screenSize();
+    resize(roundHalfEven(screen.width() / 2.0), screen.height() - 30);
 }
 
 QString TfHelp::documentPath() const
 {
-    return languageFiles.helpDocument(languageFiles.position(m_settings.text(SettingKey::cbLang)));
+    return languageFiles.helpDocument(languageFiles.chosen(m_settings.text(SettingKey::cbLang)));
 }
 
 void TfHelp::FormActivate()
