@@ -1,13 +1,12 @@
 #include "TfHelp.h"
 
+#include "Centring.h"
 #include "Lang.h"
 #include "Rounding.h"
 #include "Settings.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -63,10 +62,6 @@ void TfHelp::keyPressEvent(QKeyEvent *event)
 
 void TfHelp::showEvent(QShowEvent *event)
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft().x(), qMax(frame.top(), screen->availableGeometry().top()));
-    }
+    centreInWorkArea(this);
     QWidget::showEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "TfOptions.h"
 
+#include "Centring.h"
 #include "Errors.h"
 #include "Forms.h"
 #include "Lang.h"
@@ -61,6 +62,12 @@ TfOptions::TfOptions(Settings &settings, QWidget *parent)
 }
 
 TfOptions::~TfOptions() = default;
+
+void TfOptions::showEvent(QShowEvent *event)
+{
+    centreInWorkArea(this);
+    QWidget::showEvent(event);
+}
 
 void TfOptions::bindControls()
 {

@@ -54,6 +54,9 @@ public:
     void bFontSetClick();
     void bHelpClick();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void bindControls();
     void showSetting(SettingKey key);

@@ -19,9 +19,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -516,6 +518,19 @@ private slots:
         QCOMPARE(settings().choice(Key::rgStyle), 1);
         QCOMPARE(stored("rgStyle"), QStringLiteral("0"));
         fHelp->hide();
+    }
+
+    // Every showing centres the dialog in the work area; a place given before does not last.
+    void centredAtEveryShowing()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        fOptions->resize(400, 300);
+        for (int i = 0; i < 2; ++i) {
+            fOptions->hide();
+            fOptions->move(3, 4);
+            fOptions->show();
+            QCOMPARE(fOptions->frameGeometry().center(), area.center());
+        }
     }
 
     void cleanupTestCase() { Settings::setScreenSizeSource(nullptr); }
