@@ -7,7 +7,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
@@ -84,6 +83,7 @@ public:
     }
 
 public slots:
+    // An item names itself by its bus name, or by an object path on the bus it calls from.
     void RegisterStatusNotifierItem(const QString &service)
     {
         items.append(service.startsWith(QLatin1Char('/')) ? message().service() : service);
