@@ -40,7 +40,8 @@ bool editNumber(const TsEdit *edit, int *number)
     return ok;
 }
 
-int styleValue(bool on)
+// A flag as the settings keep it: -1 on, 0 off.
+int flagValue(bool on)
 {
     return on ? -1 : 0;
 }
@@ -90,7 +91,7 @@ void TfOptions::bindControls()
         connect(ed, &TsEdit::Exit, this, [this, key] { checkEdit(key, true); });
     }
     connect(ui->cbAutoStart, &QCheckBox::toggled, this,
-            [this](bool on) { m_settings.set(SettingKey::cbAutoStart, styleValue(on)); });
+            [this](bool on) { m_settings.set(SettingKey::cbAutoStart, flagValue(on)); });
     connect(ui->cbLang, &QComboBox::currentTextChanged, this,
             [this](const QString &text) { m_settings.set(SettingKey::cbLang, text); });
     connect(&m_settings, &Settings::changed, this, &TfOptions::showSetting);
@@ -310,10 +311,10 @@ void TfOptions::bFontSetClick()
     m_settings.set(SettingKey::fontName, font.name);
     m_settings.set(SettingKey::fontSize, font.size);
     m_settings.set(SettingKey::fontColor, font.color);
-    m_settings.set(SettingKey::fontBold, styleValue(font.bold));
-    m_settings.set(SettingKey::fontItalic, styleValue(font.italic));
-    m_settings.set(SettingKey::fontUnder, styleValue(font.underline));
-    m_settings.set(SettingKey::fontStrike, styleValue(font.strikeOut));
+    m_settings.set(SettingKey::fontBold, flagValue(font.bold));
+    m_settings.set(SettingKey::fontItalic, flagValue(font.italic));
+    m_settings.set(SettingKey::fontUnder, flagValue(font.underline));
+    m_settings.set(SettingKey::fontStrike, flagValue(font.strikeOut));
 }
 
 void TfOptions::bHelpClick()
