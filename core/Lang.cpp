@@ -36,6 +36,12 @@ int LanguageFiles::position(const QString &name) const
     return int(names.indexOf(name));
 }
 
+int LanguageFiles::chosen(const QString &name) const
+{
+    const int found = position(name);
+    return found < 0 && !lFilesLang.isEmpty() ? 0 : found;
+}
+
 QString LanguageFiles::helpDocument(int position) const
 {
     if (position < 0 || position >= lFilesLang.size())
@@ -47,10 +53,8 @@ QString LanguageFiles::helpDocument(int position) const
 
 int openLanguageFile(const QString &storedName)
 {
-    int position = languageFiles.position(storedName);
     // A stored name that no file carries falls back to the first listed file.
-    if (position < 0 && !languageFiles.lFilesLang.isEmpty())
-        position = 0;
+    const int position = languageFiles.chosen(storedName);
     const QString file =
         position >= 0 ? exePath + QStringLiteral("lang/") + languageFiles.lFilesLang.at(position)
                       : QString();

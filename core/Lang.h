@@ -28,6 +28,9 @@ struct LanguageFiles
     void getLangList();
     // The first file whose display name is exactly name, or -1.
     int position(const QString &name) const;
+    // The file that stands for the language name: its position, else the first listed file when
+    // no file carries that name; -1 when no file is listed.
+    int chosen(const QString &name) const;
     // The help document of the language file at position, or "" when there is none.
     QString helpDocument(int position) const;
 };

@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 #include "TpDB.h"
+#include "Transaction.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,10 +23,10 @@ bool toInteger(const QString &text, int *value)
     return ok;
 }
 
-QSize screenSize()
+std::function<QSize()> &screenSizeSource()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize(1024, 768);
+    static std::function<QSize()> source;
+    return source;
 }
 
 // The text an edit may take from a row: digits only, within its range on the current screen.
@@ -118,6 +119,19 @@ std::optional<Settings::Key> Settings::keyOf(const QString &name)
 int Settings::lowerBound(Key key)
 {
     return key == Key::edW || key == Key::edH ? 120 : 0;
+}
+
+QSize Settings::screenSize()
+{
+    if (screenSizeSource())
+        return screenSizeSource()();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1024, 768);
+}
+
+void Settings::setScreenSizeSource(std::function<QSize()> source)
+{
+    screenSizeSource() = std::move(source);
 }
 
 int Settings::upperBound(Key key)
@@ -214,21 +228,64 @@ QString Settings::getParamByName(const QString &plang) const
     return pDB->Str(QStringLiteral("select cValue from params where cName=?"), {plang});
 }
 
-QString Settings::setParamByName(const QString &plang, const QVariant &val)
+int Settings::paramIndex(const QString &plang) const
 {
-    const QString value = val.toString();
-    for (TSParam &p : listParams) {
-        // The database compares names without case; so does this list: one row per setting.
-        if (p.cName.compare(plang, Qt::CaseInsensitive) == 0) {
-            p.cValue = value;
-            pDB->CMD(QStringLiteral("update params set cValue=? where cName=?"), {value, plang});
-            return QString();
-        }
+    // The database compares names without case; so does this list: one row per setting.
+    for (int i = 0; i < listParams.size(); ++i) {
+        if (listParams.at(i).cName.compare(plang, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The statement that stores a value under a key; it takes the value, then the key.
+QString Settings::paramStatement(const QString &plang) const
+{
+    return paramIndex(plang) >= 0
+               ? QStringLiteral("update params set cValue=? where cName=?")
+               : QStringLiteral("insert into params (cValue, cName) values (?, ?)");
+}
+
+void Settings::rememberParam(const QString &plang, const QString &value)
+{
+    const int i = paramIndex(plang);
+    if (i >= 0) {
+        listParams[i].cValue = value;
+        return;
     }
     TSParam sParam;
     sParam.cName = plang;
     sParam.cValue = value;
     listParams.append(sParam);
-    pDB->CMD(QStringLiteral("insert into params (cName, cValue) values (?, ?)"), {plang, value});
+}
+
+QString Settings::setParamByName(const QString &plang, const QVariant &val)
+{
+    const QString value = val.toString();
+    pDB->CMD(paramStatement(plang), {value, plang});
+    rememberParam(plang, value);
     return QString();
+}
+
+void Settings::storeParams()
+{
+    QList<Key> order = {Key::cbLang, Key::cbAutoStart};
+    for (const Entry &e : table()) {
+        if (!order.contains(e.key))
+            order.append(e.key);
+    }
+    Transaction transaction(*pDB);
+    for (Key key : std::as_const(order))
+        transaction.run(paramStatement(name(key)), TVals{valueText(key), name(key)});
+    transaction.commit();
+    for (Key key : std::as_const(order))
+        rememberParam(name(key), valueText(key));
+}
+
+void Settings::setDefaults()
+{
+    for (const Entry &e : table()) {
+        if (e.reset)
+            set(e.key, *rowValue(e.key, QLatin1String(e.defaultValue)));
+    }
 }

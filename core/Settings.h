@@ -5,7 +5,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <QSize>
+
 #include <array>
+#include <functional>
 #include <optional>
 
 // One settings row held in memory.
@@ -82,6 +85,11 @@ public:
     // The range an edit's number must lie in on the current screen.
     static int lowerBound(Key key);
     static int upperBound(Key key);
+    // The size of the primary screen in pixels, read anew at every call.
+    static QSize screenSize();
+    // Where screenSize() reads the size from; an empty function means the primary screen.
+    // Tests give a screen of their own.
+    static void setScreenSizeSource(std::function<QSize()> source);
 
     explicit Settings(QObject *parent = nullptr);
 
@@ -114,6 +122,13 @@ public:
     QString getParamByName(const QString &plang) const;
     // Stores a value under a key: updates its row, or inserts one. Always returns "".
     QString setParamByName(const QString &plang, const QVariant &val);
+    // Stores every setting as it stands, all in one transaction: the language, autostart, the
+    // radio groups and edits in the dialog's order, then the seven font values. Raises the
+    // store's error when a write fails; nothing is stored then.
+    void storeParams();
+    // Gives every setting that the dialog's default button resets its default value (the
+    // language and the font are kept).
+    void setDefaults();
 
     QList<TSParam> listParams; // the rows as last read, with the keys stored since
 
@@ -121,6 +136,10 @@ signals:
     void changed(Settings::Key key);
 
 private:
+    int paramIndex(const QString &plang) const;
+    QString paramStatement(const QString &plang) const;
+    void rememberParam(const QString &plang, const QString &value);
+
     std::array<QVariant, KeyCount> m_values;
 };
 

@@ -10,7 +10,6 @@
 #include "TfSObject.h"
 
 #include <QAction>
-#include <QLabel>
 
 namespace {
 
@@ -23,16 +22,10 @@ void captionMainForm()
     Main->ExitItem->setText(langText(QStringLiteral("1006")));
 }
 
-void captionAboutAndHelpItems()
+void captionHelpAndAboutItems()
 {
     Main->mnuHelp->setText(langTexts.value(4001));
     Main->mnuAbout->setText(langTexts.value(4002));
-    fAbout->Label1->setText(langTexts.value(5001));
-    fAbout->Label3->setText(langTexts.value(5002));
-    fAbout->Label4->setText(langTexts.value(5003));
-    fAbout->Label5->setText(langTexts.value(5004));
-    fAbout->Label9->setText(langTexts.value(5005));
-    fAbout->Label10->setText(langTexts.value(5006));
 }
 
 } // namespace
@@ -47,7 +40,8 @@ void TMain::getCaptions()
     fArchive->setCapts();
     fOptions->setCapts();
     keepTexts();
-    captionAboutAndHelpItems();
+    captionHelpAndAboutItems();
+    fAbout->setCapts();
     for (TfSObject *note : notes->listSObjects())
         note->setCapts();
 }

@@ -1,9 +1,19 @@
 #include "TfAbout.h"
 
 #include "Glyphs.h"
+#include "Lang.h"
+#include "ShellLog.h"
+#include "TMain.h"
 
 #include <QLabel>
 #include <QPushButton>
+
+namespace {
+
+const QString webSite = QStringLiteral("https://tackly.example.org");
+const QString mailAddress = QStringLiteral("tackly@example.org");
+
+} // namespace
 
 TfAbout::TfAbout(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -29,18 +39,65 @@ TfAbout::TfAbout(QWidget *parent)
     Label3 = label("Label3", 48, 94, QString());
     Label4 = label("Label4", 48, 116, QString());
     Label5 = label("Label5", 48, 154, QStringLiteral("Сайт"));
-    Label6 = label("Label6", 136, 154, QString());
+    Label6 = link("Label6", 136, 154, webSite);
     Label7 = label("Label7", 48, 176, QStringLiteral("E-mail"));
-    Label8 = label("Label8", 136, 176, QString());
+    Label8 = link("Label8", 136, 176, mailAddress);
     Label9 = label("Label9", 48, 216, QString());
     Label10 = label("Label10", 136, 216, QString());
     auto *button = new QPushButton(QStringLiteral("Ок"), this);
     button->setObjectName(QStringLiteral("Button1"));
     button->setGeometry(152, 250, 75, 25);
     connect(button, &QPushButton::clicked, this, &TfAbout::Button1Click);
+    connect(Label6, &QLabel::linkActivated, this, &TfAbout::Label6Click);
+    connect(Label8, &QLabel::linkActivated, this, &TfAbout::Label8Click);
+}
+
+// A label that shows its caption as a link, blue and underlined, reached by mouse or keyboard.
+QLabel *TfAbout::link(const char *name, int x, int y, const QString &caption)
+{
+    auto *l = new QLabel(this);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::RichText);
+    l->setText(QStringLiteral("<a href=\"%1\" style=\"color: blue; text-decoration: underline\">"
+                              "%1</a>")
+                   .arg(caption.toHtmlEscaped()));
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    l->setCursor(Qt::PointingHandCursor);
+    l->setAccessibleName(caption);
+    l->move(x, y);
+    return l;
+}
+
+void TfAbout::setCapts()
+{
+    Label1->setText(langTexts.value(5001));
+    Label3->setText(langTexts.value(5002));
+    Label4->setText(langTexts.value(5003));
+    Label5->setText(langTexts.value(5004));
+    Label9->setText(langTexts.value(5005));
+    Label10->setText(langTexts.value(5006));
 }
 
 void TfAbout::Button1Click()
 {
     accept();
+}
+
+void TfAbout::Label6Click()
+{
+    openAddress(webSite);
+}
+
+void TfAbout::Label8Click()
+{
+    openAddress(QStringLiteral("mailto:") + mailAddress);
+}
+
+void TfAbout::openAddress(const QString &url)
+{
+    // The box only offers the addresses: a desktop without a browser or mail program is noted
+    // in the log, not in a message.
+    QString error;
+    if (!Main->shell().openAddress(QUrl(url), &error))
+        qCWarning(lcShell, "%s", qPrintable(error));
 }

@@ -4,7 +4,8 @@
 
 class QLabel;
 
-// The about box: a borderless white box, shown modally from the tray menu.
+// The about box: a borderless white box, shown modally from the tray menu, with the program's
+// web site and mail address as links.
 class TfAbout : public QDialog
 {
     Q_OBJECT
@@ -16,11 +17,21 @@ public:
     QLabel *Label3 = nullptr;
     QLabel *Label4 = nullptr;
     QLabel *Label5 = nullptr;
-    QLabel *Label6 = nullptr;
+    QLabel *Label6 = nullptr; // the web site
     QLabel *Label7 = nullptr;
-    QLabel *Label8 = nullptr;
+    QLabel *Label8 = nullptr; // the mail address
     QLabel *Label9 = nullptr;
     QLabel *Label10 = nullptr;
 
+    // Takes the texts of the current language.
+    void setCapts();
+
     void Button1Click();
+    // Open the web site, and a new mail to the address, with the desktop's programs.
+    void Label6Click();
+    void Label8Click();
+
+private:
+    QLabel *link(const char *name, int x, int y, const QString &caption);
+    void openAddress(const QString &url);
 };

@@ -1,13 +1,12 @@
 #include "TfHelp.h"
 
+#include "Centring.h"
 #include "Lang.h"
 #include "Rounding.h"
 #include "Settings.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -24,16 +23,18 @@ TfHelp::TfHelp(const Settings &settings, QWidget *parent)
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setOpenExternalLinks(true);
     layout->addWidget(WebBrowser1);
-    // Half the screen wide, nearly its whole height.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->size();
-        resize(roundHalfEven(size.width() / 2.0), size.height() - 30);
-    }
+    FormCreate();
+}
+
+void TfHelp::FormCreate()
+{
+    const QSize screen = Settings::screenSize();
+    resize(roundHalfEven(screen.width() / 2.0), screen.height() - 30);
 }
 
 QString TfHelp::documentPath() const
 {
-    return languageFiles.helpDocument(languageFiles.position(m_settings.text(SettingKey::cbLang)));
+    return languageFiles.helpDocument(languageFiles.chosen(m_settings.text(SettingKey::cbLang)));
 }
 
 void TfHelp::FormActivate()
@@ -61,10 +62,6 @@ void TfHelp::keyPressEvent(QKeyEvent *event)
 
 void TfHelp::showEvent(QShowEvent *event)
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft().x(), qMax(frame.top(), screen->availableGeometry().top()));
-    }
+    centreInWorkArea(this);
     QWidget::showEvent(event);
 }

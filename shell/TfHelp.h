@@ -15,8 +15,11 @@ public:
 
     QTextBrowser *WebBrowser1 = nullptr;
 
+    // Sizes the window by the screen: half its width, nearly its whole height.
+    void FormCreate();
     void FormActivate();
-    // The help document of the language chosen in the settings, or "" when none is chosen.
+    // The help document of the language chosen in the settings dialog (of the language the
+    // program falls back to when none is chosen), or "" when there is no language file at all.
     QString documentPath() const;
 
 protected:

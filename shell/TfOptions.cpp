@@ -1,13 +1,29 @@
 #include "TfOptions.h"
 
+#include "Centring.h"
+#include "Errors.h"
+#include "Forms.h"
 #include "Lang.h"
+#include "NoteList.h"
+#include "Palette.h"
+#include "ShellLog.h"
+#include "TMain.h"
+#include "TfArchive.h"
+#include "TfFontDialog.h"
+#include "TfHelp.h"
+#include "TfSObject.h"
 #include "TsEdit.h"
 #include "TsRadioGroup.h"
 #include "ui_TfOptions.h"
 
+#include <QMessageBox>
+#include <QScopedValueRollback>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 namespace {
+
+const SettingKey editKeys[] = {SettingKey::edX, SettingKey::edY, SettingKey::edW, SettingKey::edH};
 
 void setRadioTexts(TsRadioGroup *group, const QString &key)
 {
@@ -16,21 +32,43 @@ void setRadioTexts(TsRadioGroup *group, const QString &key)
         {langText(key + QStringLiteral(".000")), langText(key + QStringLiteral(".001"))});
 }
 
+// An edit's text as a number: empty counts as 0; false when it is no 32-bit number.
+bool editNumber(const TsEdit *edit, int *number)
+{
+    bool ok = true;
+    *number = edit->text().isEmpty() ? 0 : edit->text().toInt(&ok);
+    return ok;
+}
+
+// A flag as the settings keep it: -1 on, 0 off.
+int flagValue(bool on)
+{
+    return on ? -1 : 0;
+}
+
 } // namespace
 
 TfOptions::TfOptions(Settings &settings, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    // A tool window: the program shows no task-bar entry while the dialog is open.
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::TfOptions>())
     , m_settings(settings)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("fOptions"));
+    FontDialog1 = new TfFontDialog(this);
     getLangList();
     showSettings();
     bindControls();
 }
 
 TfOptions::~TfOptions() = default;
+
+void TfOptions::showEvent(QShowEvent *event)
+{
+    centreInWorkArea(this);
+    QWidget::showEvent(event);
+}
 
 void TfOptions::bindControls()
 {
@@ -40,16 +78,39 @@ void TfOptions::bindControls()
         if (auto *group = findChild<TsRadioGroup *>(name)) {
             connect(group, &TsRadioGroup::Click, this,
                     [this, key, group] { m_settings.set(key, group->ItemIndex()); });
-        } else if (auto *edit = findChild<TsEdit *>(name)) {
-            connect(edit, &TsEdit::Change, this,
-                    [this, key, edit] { m_settings.set(key, edit->text()); });
         }
     }
+    for (SettingKey key : editKeys) {
+        TsEdit *ed = edit(key);
+        // A text that fails stays in the edit for the user to mend; the setting keeps the last
+        // text that passed.
+        connect(ed, &TsEdit::Change, this, [this, key, ed] {
+            if (checkEdit(key, false))
+                m_settings.set(key, ed->text());
+        });
+        connect(ed, &TsEdit::Exit, this, [this, key] { checkEdit(key, true); });
+    }
     connect(ui->cbAutoStart, &QCheckBox::toggled, this,
-            [this](bool on) { m_settings.set(SettingKey::cbAutoStart, on ? -1 : 0); });
+            [this](bool on) { m_settings.set(SettingKey::cbAutoStart, flagValue(on)); });
     connect(ui->cbLang, &QComboBox::currentTextChanged, this,
             [this](const QString &text) { m_settings.set(SettingKey::cbLang, text); });
     connect(&m_settings, &Settings::changed, this, &TfOptions::showSetting);
+
+    connect(ui->bApply, &QPushButton::clicked, this, &TfOptions::bApplyClick);
+    connect(ui->bOk, &QPushButton::clicked, this, &TfOptions::bOkClick);
+    connect(ui->bCancel, &QPushButton::clicked, this, &TfOptions::bCancelClick);
+    connect(ui->bDefault, &QPushButton::clicked, this, &TfOptions::bDefaultClick);
+    connect(ui->bFontSet, &QPushButton::clicked, this, &TfOptions::bFontSetClick);
+    // Escape closes without storing or restoring: what was changed stays in effect.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            &TfOptions::bHelpClick);
+}
+
+TsEdit *TfOptions::edit(SettingKey key) const
+{
+    return findChild<TsEdit *>(Settings::name(key));
 }
 
 void TfOptions::showSettings()
@@ -63,9 +124,11 @@ void TfOptions::showSetting(SettingKey key)
     const QString name = Settings::name(key);
     if (auto *group = findChild<TsRadioGroup *>(name)) {
         group->setItemIndex(m_settings.choice(key));
-    } else if (auto *edit = findChild<TsEdit *>(name)) {
-        if (edit->text() != m_settings.text(key))
-            edit->setText(m_settings.text(key));
+        if (key == SettingKey::rgScreenPosition || key == SettingKey::rgSize)
+            setEnabledEd();
+    } else if (auto *ed = findChild<TsEdit *>(name)) {
+        if (ed->text() != m_settings.text(key))
+            ed->setText(m_settings.text(key));
     } else if (key == SettingKey::cbAutoStart) {
         ui->cbAutoStart->setChecked(m_settings.number(key) != 0);
     } else if (key == SettingKey::cbLang) {
@@ -75,6 +138,16 @@ void TfOptions::showSetting(SettingKey key)
     } else {
         setlbValueFont();
     }
+}
+
+void TfOptions::setEnabledEd()
+{
+    const bool position = ui->rgScreenPosition->ItemIndex() != 0;
+    ui->edX->setEnabled(position);
+    ui->edY->setEnabled(position);
+    const bool size = ui->rgSize->ItemIndex() != 1;
+    ui->edW->setEnabled(size);
+    ui->edH->setEnabled(size);
 }
 
 void TfOptions::getLangList()
@@ -100,6 +173,155 @@ void TfOptions::setlbValueFont()
     if (s.fontStrike() == -1)
         text += QStringLiteral(", strikeout");
     ui->lbValueFont->setText(text);
+}
+
+// ---- checks of the position and size edits ----
+
+void TfOptions::inputError(TsEdit *edit, const QString &message)
+{
+    const QScopedValueRollback<bool> reporting(m_reporting, true);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ошибка ввода"), message, QMessageBox::Ok,
+                    this);
+    box.setObjectName(QStringLiteral("inputError"));
+    box.exec();
+    edit->setFocus();
+}
+
+bool TfOptions::checkNumber(TsEdit *edit, int lower, int upper)
+{
+    for (QChar c : edit->text()) {
+        if (c < u'0' || c > u'9') {
+            inputError(edit, QStringLiteral("Должно быть число"));
+            return false;
+        }
+    }
+    int number = 0;
+    // Digits past the 32-bit range are a number greater than any screen.
+    if (!editNumber(edit, &number) || number > upper) {
+        inputError(edit, QStringLiteral("За пределами диапазона (%1<-->%2)").arg(lower).arg(upper));
+        return false;
+    }
+    return true;
+}
+
+bool TfOptions::checkMin(TsEdit *edit, int lower, int upper)
+{
+    int number = 0;
+    if (editNumber(edit, &number) && number >= lower)
+        return true;
+    inputError(edit, QStringLiteral("За пределами диапазона (%1<-->%2)").arg(lower).arg(upper));
+    return false;
+}
+
+bool TfOptions::checkEdit(SettingKey key, bool leaving)
+{
+    if (m_reporting)
+        return true;
+    TsEdit *ed = edit(key);
+    // The screen is read at every check: it may have changed since the last one.
+    const int lower = Settings::lowerBound(key);
+    const int upper = Settings::upperBound(key);
+    if (!checkNumber(ed, lower, upper))
+        return false;
+    // While typing, a width or height may pass through values below its lower bound.
+    return !leaving || checkMin(ed, lower, upper);
+}
+
+// ---- buttons ----
+
+bool TfOptions::storeSettings()
+{
+    // Nothing is stored while an edit holds a text that fails its checks.
+    for (SettingKey key : editKeys) {
+        if (!checkEdit(key, true))
+            return false;
+    }
+    try {
+        m_settings.storeParams();
+    } catch (const EDatabaseError &e) {
+        qCWarning(lcShell, "settings not stored: %s", e.what());
+        QMessageBox::warning(this, windowTitle(), e.message());
+        return false;
+    }
+    return true;
+}
+
+void TfOptions::applyToNotes()
+{
+    for (TfSObject *note : Main->notes->listSObjects()) {
+        note->setLbls();
+        note->setPnlColors(note);
+        note->buttonsUnVisible();
+        note->buttonsVisible();
+    }
+}
+
+bool TfOptions::bApplyClick()
+{
+    if (!storeSettings())
+        return false;
+    // The texts of the stored language, then the stored settings again: new radio items leave
+    // the groups without a choice.
+    Main->getCaptions();
+    m_settings.getParams();
+    fArchive->writeResultCount();
+    setReColors(m_settings);
+    applyToNotes();
+    return true;
+}
+
+void TfOptions::bOkClick()
+{
+    if (bApplyClick())
+        close();
+}
+
+void TfOptions::bCancelClick()
+{
+    m_settings.getParams();
+    // An edit may still hold a text that failed its check and so never reached the settings.
+    showSettings();
+    close();
+}
+
+void TfOptions::bDefaultClick()
+{
+    m_settings.setDefaults();
+    // Each edit shows its default and runs its check, also when the setting kept its value.
+    showSettings();
+    bApplyClick();
+    setEnabledEd();
+}
+
+void TfOptions::bFontSetClick()
+{
+    const Settings &s = m_settings;
+    TfFontDialog::Font font;
+    font.name = s.fontName();
+    font.size = s.fontSize();
+    font.color = s.fontColor();
+    font.bold = s.fontBold() == -1;
+    font.italic = s.fontItalic() == -1;
+    font.underline = s.fontUnder() == -1;
+    font.strikeOut = s.fontStrike() == -1;
+    FontDialog1->setChoice(font);
+    if (FontDialog1->exec() != QDialog::Accepted)
+        return;
+    font = FontDialog1->choice();
+    m_settings.set(SettingKey::fontName, font.name);
+    m_settings.set(SettingKey::fontSize, font.size);
+    m_settings.set(SettingKey::fontColor, font.color);
+    m_settings.set(SettingKey::fontBold, flagValue(font.bold));
+    m_settings.set(SettingKey::fontItalic, flagValue(font.italic));
+    m_settings.set(SettingKey::fontUnder, flagValue(font.underline));
+    m_settings.set(SettingKey::fontStrike, flagValue(font.strikeOut));
+}
+
+void TfOptions::bHelpClick()
+{
+    fHelp->show();
+    fHelp->raise();
+    fHelp->activateWindow();
 }
 
 void TfOptions::setCapts()

@@ -2,7 +2,8 @@
 
 #include <QLineEdit>
 
-// A line edit whose change event fires on every change of its text, typed or set by code.
+// A line edit whose change event fires on every change of its text, typed or set by code, and
+// whose exit event fires when the keyboard focus leaves it for another control of its window.
 class TsEdit : public QLineEdit
 {
     Q_OBJECT
@@ -13,4 +14,8 @@ public:
 
 signals:
     void Change();
+    void Exit();
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
 };

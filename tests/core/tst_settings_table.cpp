@@ -1,3 +1,4 @@
+#include "Errors.h"
 #include "ProgramValues.h"
 #include "Settings.h"
 #include "TestDb.h"
@@ -164,6 +165,52 @@ private slots:
         QCOMPARE(again.choice(Key::rgColor), 1);
         QCOMPARE(again.text(Key::edH), QStringLiteral("300"));
         QCOMPARE(again.fontBold(), -1);
+    }
+
+    // Every setting is stored, or none: a failing write takes back those before it.
+    void storeAllOrNothing()
+    {
+        Settings settings;
+        load(settings, {{"rgFind", "0"}});
+        settings.set(Key::rgFind, 1);
+        settings.set(Key::edX, QString());
+        settings.set(Key::cbLang, QStringLiteral("Deutsch"));
+        pDB->CMD(QStringLiteral("create trigger refuse before insert on params "
+                                "when new.cName='fontStrike' begin "
+                                "select raise(abort, 'refused'); end"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, settings.storeParams());
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params")), 1);
+        QCOMPARE(settings.getParamByName(QStringLiteral("rgFind")), QStringLiteral("0"));
+        QCOMPARE(settings.listParams.size(), 1);
+        pDB->CMD(QStringLiteral("drop trigger refuse"));
+
+        settings.storeParams();
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params")), Settings::KeyCount);
+        QCOMPARE(settings.listParams.size(), Settings::KeyCount);
+        QCOMPARE(settings.getParamByName(QStringLiteral("rgFind")), QStringLiteral("1"));
+        QCOMPARE(settings.getParamByName(QStringLiteral("edX")), QString());
+        QCOMPARE(settings.getParamByName(QStringLiteral("cbLang")), QStringLiteral("Deutsch"));
+    }
+
+    // The default button's values: every setting but the language and the font.
+    void defaults()
+    {
+        Settings settings;
+        load(settings, {{"rgArchive", "0"},
+                        {"rgColor", "0"},
+                        {"edW", "500"},
+                        {"cbAutoStart", "-1"},
+                        {"fontBold", "-1"},
+                        {"fontName", "Arial"}});
+        settings.set(Key::cbLang, QStringLiteral("Deutsch"));
+        settings.setDefaults();
+        QCOMPARE(settings.choice(Key::rgArchive), 1);
+        QCOMPARE(settings.choice(Key::rgColor), 1);
+        QCOMPARE(settings.text(Key::edW), QStringLiteral("240"));
+        QCOMPARE(settings.number(Key::cbAutoStart), 0);
+        QCOMPARE(settings.fontBold(), -1);
+        QCOMPARE(settings.fontName(), QStringLiteral("Arial"));
+        QCOMPARE(settings.text(Key::cbLang), QStringLiteral("Deutsch"));
     }
 };
 

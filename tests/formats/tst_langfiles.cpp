@@ -9,8 +9,9 @@
 
 namespace {
 
-// Every key of section TERMS that the program looks up: the interface text table in its order,
-// then the note window's hints and messages.
+// Every key of section TERMS that the program looks up: the interface text table in its order
+// (the archive's clear-search hint with a key of its own, 12013), then the note window's hints
+// and messages.
 const QStringList &requiredKeys()
 {
     static const QStringList keys = {
@@ -26,9 +27,9 @@ const QStringList &requiredKeys()
         "4002",     "5001",     "5002",     "5003",     "5004",     "5005",     "5006",
         "2032",     "2032.000", "2032.001", "2033",     "2033.000", "2033.001", "12002",
         "12003",    "12004",    "12005",    "12006",    "12007",    "12008",    "12009",
-        "12010",    "12011",    "12012",    "2101",     "2102",     "2103",     "13002",
-        "13003",    "13004",    "13005",    "13006",    "13007",    "13008",    "13009",
-        "13010",    "13011",    "13012",    "13013",
+        "12010",    "12011",    "12012",    "12013",    "2101",     "2102",     "2103",
+        "13002",    "13003",    "13004",    "13005",    "13006",    "13007",    "13008",
+        "13009",    "13010",    "13011",    "13012",    "13013",
     };
     return keys;
 }
@@ -70,8 +71,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 102);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 102);
+        QCOMPARE(requiredKeys().size(), 103);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 103);
     }
 
     void everyLanguageDelivered()

@@ -1,6 +1,8 @@
 #include "TsEdit.h"
 #include "TsRadioGroup.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -124,6 +126,31 @@ private slots:
         QTest::keyClicks(&edit, QStringLiteral("24"));
         QCOMPARE(change.count(), 4);
         QCOMPARE(edit.Text(), QStringLiteral("24"));
+    }
+
+    // Leaving an edit for another control is an exit; the window losing the focus is not.
+    void editExit()
+    {
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *edit = new TsEdit;
+        auto *next = new TsEdit;
+        layout->addWidget(edit);
+        layout->addWidget(next);
+        QWidget other;
+        window.show();
+        other.show();
+        QApplication::setActiveWindow(&window);
+        edit->setFocus();
+        QSignalSpy exit(edit, &TsEdit::Exit);
+
+        QApplication::setActiveWindow(&other);
+        QCOMPARE(exit.count(), 0);
+        QApplication::setActiveWindow(&window);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+        QCOMPARE(exit.count(), 1);
     }
 };
 

@@ -1,0 +1,118 @@
+#include "TfFontDialog.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+template<typename Control>
+Control *named(Control *control, const char *name)
+{
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+} // namespace
+
+TfFontDialog::TfFontDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FontDialog1"));
+    setWindowTitle(tr("Font"));
+    cbFace = named(new QFontComboBox(this), "cbFace");
+    edSize = named(new QSpinBox(this), "edSize");
+    edSize->setRange(1, 200);
+    bColor = named(new QPushButton(tr("Colour..."), this), "bColor");
+    cbBold = named(new QCheckBox(tr("Bold"), this), "cbBold");
+    cbItalic = named(new QCheckBox(tr("Italic"), this), "cbItalic");
+    cbUnder = named(new QCheckBox(tr("Underline"), this), "cbUnder");
+    cbStrike = named(new QCheckBox(tr("Strikeout"), this), "cbStrike");
+    lbSample = named(new QLabel(QStringLiteral("AaBbЯя 123"), this), "lbSample");
+    lbSample->setMinimumHeight(48);
+    lbSample->setAlignment(Qt::AlignCenter);
+    auto *buttons =
+        named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttons");
+
+    auto *form = new QFormLayout;
+    form->addRow(tr("&Font:"), cbFace);
+    form->addRow(tr("&Size:"), edSize);
+    form->addRow(tr("Colour:"), bColor);
+    auto *styles = new QHBoxLayout;
+    for (QCheckBox *style : {cbBold, cbItalic, cbUnder, cbStrike})
+        styles->addWidget(style);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(styles);
+    layout->addWidget(lbSample);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(bColor, &QPushButton::clicked, this, &TfFontDialog::bColorClick);
+    connect(cbFace, &QFontComboBox::currentFontChanged, this, &TfFontDialog::showSample);
+    connect(edSize, &QSpinBox::valueChanged, this, &TfFontDialog::showSample);
+    for (QCheckBox *style : {cbBold, cbItalic, cbUnder, cbStrike})
+        connect(style, &QCheckBox::toggled, this, &TfFontDialog::showSample);
+}
+
+void TfFontDialog::setChoice(const Font &font)
+{
+    cbFace->setCurrentFont(QFont(font.name));
+    // The face box offers the installed faces only; the name given is kept when it has none.
+    cbFace->setEditText(font.name);
+    edSize->setValue(font.size);
+    cbBold->setChecked(font.bold);
+    cbItalic->setChecked(font.italic);
+    cbUnder->setChecked(font.underline);
+    cbStrike->setChecked(font.strikeOut);
+    setColor(font.color);
+}
+
+TfFontDialog::Font TfFontDialog::choice() const
+{
+    Font font;
+    font.name = cbFace->currentText();
+    font.size = edSize->value();
+    font.color = m_color;
+    font.bold = cbBold->isChecked();
+    font.italic = cbItalic->isChecked();
+    font.underline = cbUnder->isChecked();
+    font.strikeOut = cbStrike->isChecked();
+    return font;
+}
+
+void TfFontDialog::setColor(TColor color)
+{
+    m_color = color;
+    showSample();
+}
+
+void TfFontDialog::bColorClick()
+{
+    const QColor chosen = QColorDialog::getColor(toQColor(m_color), this);
+    if (chosen.isValid())
+        setColor(fromQColor(chosen));
+}
+
+void TfFontDialog::showSample()
+{
+    const Font font = choice();
+    QFont sample(font.name);
+    sample.setPointSize(font.size);
+    sample.setBold(font.bold);
+    sample.setItalic(font.italic);
+    sample.setUnderline(font.underline);
+    sample.setStrikeOut(font.strikeOut);
+    lbSample->setFont(sample);
+    QPalette palette = lbSample->palette();
+    palette.setColor(QPalette::WindowText, toQColor(m_color));
+    lbSample->setPalette(palette);
+}
