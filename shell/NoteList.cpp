@@ -1,5 +1,6 @@
 #include "NoteList.h"
 
+#include "Centring.h"
 #include "Errors.h"
 #include "Forms.h"
 #include "Glyphs.h"
@@ -22,26 +23,15 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 
 namespace {
 
 constexpr int WelcomeNote = 9999;
 constexpr int SeparatorTag = 999;
-
-void centreOnScreen(QWidget *window)
-{
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), window->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
-}
 
 // A stored attribute, or fallback when the row holds null or something that is no number
 // (a file edited by hand): one bad value must not keep the other notes from opening.
@@ -135,7 +125,7 @@ TfSObject *NoteList::NewSObject()
         if (s.choice(SettingKey::rgScreenPosition) == 1)
             note->move(s.number(SettingKey::edX), s.number(SettingKey::edY));
         else
-            centreOnScreen(note);
+            centreInWorkArea(note);
         int colour = 1;
         if (previous)
             colour = s.choice(SettingKey::rgColor) == 0 ? previous->lbTag % 4 + 1 : previous->lbTag;
@@ -183,7 +173,7 @@ TfSObject *NoteList::loadNote(TDataSet &ds)
     note->topmost = attribute(ds, "tm", -1) != 0 ? -1 : 0;
     note->arch = 0;
     if (attribute(ds, "nid_typeobj", 1) == WelcomeNote) {
-        centreOnScreen(note);
+        centreInWorkArea(note);
         m_settings.set(SettingKey::rgPalette, 1);
         setReColors(m_settings);
         emit welcomeNoteLoaded();

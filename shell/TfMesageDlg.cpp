@@ -1,10 +1,8 @@
 #include "TfMesageDlg.h"
 
+#include "Centring.h"
 #include "Forms.h"
 #include "ui_TfMesageDlg.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace {
 constexpr int ButtonAloneX = 29;
@@ -37,11 +35,7 @@ void TfMesageDlg::cxButton2Click()
 void TfMesageDlg::showEvent(QShowEvent *event)
 {
     // Centred in the work area at every showing.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreInWorkArea(this);
     QDialog::showEvent(event);
 }
 
