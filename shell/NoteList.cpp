@@ -174,12 +174,6 @@ TfSObject *NoteList::loadNote(TDataSet &ds)
     // Any non-zero value stands for on top (a file edited by hand may hold 1).
     note->topmost = attribute(ds, "tm", -1) != 0 ? -1 : 0;
     note->arch = 0;
-    if (attribute(ds, "nid_typeobj", 1) == WelcomeNote) {
-        centreOnScreen(note);
-        m_settings.set(SettingKey::rgPalette, 1);
-        setReColors(m_settings);
-        emit welcomeNoteLoaded();
-    }
     note->applyTopMost();
     note->lbTag = attribute(ds, "cl", 1);
     note->setPnlColors(note);
@@ -214,7 +208,18 @@ void NoteList::loadObjects()
     pDB->CMD(QStringLiteral("delete from objects where cnm_object is null "));
     const auto ds = pDB->QRY(QStringLiteral("select * from objects where arch=0"));
     while (!ds->Eof()) {
-        loadNote(*ds);
+        // The delivered welcome note is painted in the pale palette and centred, at start-up
+        // only (a restored one is not).
+        const bool welcome = attribute(*ds, "nid_typeobj", 1) == WelcomeNote;
+        if (welcome) {
+            m_settings.set(SettingKey::rgPalette, 1);
+            setReColors(m_settings);
+        }
+        TfSObject *note = loadNote(*ds);
+        if (welcome) {
+            centreOnScreen(note);
+            emit welcomeNoteLoaded();
+        }
         ds->Next();
     }
 }
@@ -287,4 +292,20 @@ void NoteList::freeAll()
     m_list.clear();
     m_last = nullptr;
     m_windows.clear();
+}
+
+TfSObject *NoteList::restoreNote(TDataSet &ds)
+{
+    const size_t before = m_windows.size();
+    try {
+        return loadNote(ds);
+    } catch (...) {
+        // A window half made stays no part of the list: at exit it would store itself as shown.
+        if (m_windows.size() > before) {
+            TfSObject *note = m_windows.back().get();
+            note->delFromMenu(note->Tag);
+            forget(note);
+        }
+        throw;
+    }
 }

@@ -70,4 +70,9 @@ private:
     std::unique_ptr<TDataSet> m_qNewObj;
     std::vector<std::unique_ptr<TfSObject>> m_windows;
     QList<TfSObject *> m_list;
+
+public:
+    // Builds the window of an archived note coming back (loadNote); when that fails, the
+    // half-made window is gone again and the error raised.
+    TfSObject *restoreNote(TDataSet &ds);
 };
