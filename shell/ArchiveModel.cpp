@@ -15,9 +15,11 @@ constexpr const char *Fields[ArchiveModel::ColumnCount] = {"cl", "dtCreate", "dt
 // The swatch is the top-left part of the colour button's picture.
 constexpr QRect SwatchPart(0, 0, 15, 15);
 
+// The date of a stored date-time ("yyyy-MM-dd HH:mm:ss"), read without the time zone's help:
+// converting thousands of rows to local time would take longer than reading them.
 QDate storedDate(TField field)
 {
-    return field.IsNull() ? QDate() : field.AsDateTime().date();
+    return QDate::fromString(field.AsString().left(10), Qt::ISODate);
 }
 
 } // namespace
