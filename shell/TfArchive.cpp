@@ -369,11 +369,12 @@ void TfArchive::destroyFSObject()
 {
     if (!m_preview)
         return;
-    // Freed once the event at work is done: it may be one of the preview's own.
+    // Freed once the event at work is done: it may be one of the preview's own. Until then it
+    // stays a hidden child, so that the window frees it at the latest.
     TfSObject *preview = m_preview;
     m_preview = nullptr;
     preview->hide();
-    preview->setParent(nullptr);
+    ui->Panel1->layout()->removeWidget(preview);
     preview->deleteLater();
 }
 
@@ -420,13 +421,14 @@ void TfArchive::bRestoreClick()
     readAgain();
 }
 
-bool TfArchive::restoreOneStick(int id)
+void TfArchive::restoreOneStick(int id)
 {
     // arch 0 and the note's window belong together: when the window cannot be made, the note
     // stays archived.
     Transaction transaction(*pDB);
+    // The list may be older than the table: a note no longer archived is not restored twice.
     if (pDB->Int(QStringLiteral("select arch from objects where nid_object=?"), {id}) != 1)
-        return false;
+        return;
     transaction.run(QStringLiteral("update objects set arch=0 where nid_object=?"), TVals{id});
     TfSObject *note = Main->notes->restoreNote(*noteRow(id));
     // The button panel shows open when panels fold only by their button, without counting as
@@ -445,7 +447,6 @@ bool TfArchive::restoreOneStick(int id)
     transaction.commit();
     note->raise();
     note->activateWindow();
-    return true;
 }
 
 void TfArchive::bDeleteClick()

@@ -79,9 +79,8 @@ private:
     // Shows the note of the current row as the preview.
     void DataSource1DataChange();
     void buildPreview(int id);
-    // Makes one desktop note from the archived row of note id; false when the row is no longer
-    // archived.
-    bool restoreOneStick(int id);
+    // Makes one desktop note from the archived row of note id.
+    void restoreOneStick(int id);
     void showSortArrow();
     void writeResult(ResultLine line);
     QList<int> selectedNotes() const;
