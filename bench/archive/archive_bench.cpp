@@ -6,6 +6,7 @@
 // display of its own:
 //   scripts/on-xvfb.sh build/bench/archive/bench_archive [notes]
 #include "ArchiveModel.h"
+#include "BenchData.h"
 #include "DbBuilder.h"
 #include "FakeHotKeys.h"
 #include "Forms.h"
@@ -18,13 +19,11 @@
 #include "Transaction.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -33,17 +32,13 @@
 #include <algorithm>
 #include <cstdio>
 
+using BenchData::jpegOfAbout100KB;
+using BenchData::readText;
+
 namespace {
 
 constexpr int Runs = 7;
 constexpr int WaitLimitMs = 20000;
-
-QString readText(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
 
 const QStringList Words = {"garden", "letter", "meeting", "Anna",  "shopping", "idea",
                            "письмо", "книга",  "travel",  "paint", "bills",    "music"};
@@ -61,22 +56,6 @@ QPair<QByteArray, QString> noteText(int n, QRandomGenerator &random)
         rtf += (random.bounded(4) == 0 ? "\\i " + word.toUtf8() + "\\i0 " : word.toUtf8() + ' ');
     }
     return {rtf + "\\par }", plain};
-}
-
-QByteArray jpegOfAbout100KB()
-{
-    QImage image(480, 360, QImage::Format_RGB32);
-    auto *random = QRandomGenerator::global();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y,
-                           qRgb((x * 3 + random->bounded(60)) & 0xFF,
-                                (y * 2 + random->bounded(60)) & 0xFF, random->bounded(256) / 2));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return bytes;
 }
 
 bool buildFolder(const QString &folder, int notes)
@@ -121,18 +100,6 @@ bool buildFolder(const QString &folder, int notes)
     }
     transaction.commit();
     return true;
-}
-
-long residentKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 // Counts the paints of a widget.
@@ -210,7 +177,7 @@ int main(int argc, char **argv)
     Paints paints;
     grid->viewport()->installEventFilter(&paints);
     QCoreApplication::processEvents();
-    const long before = residentKB();
+    const long before = BenchData::residentKB(QCoreApplication::applicationPid());
 
     QList<double> opening;
     for (int run = 0; run < Runs; ++run) {
@@ -248,7 +215,7 @@ int main(int argc, char **argv)
                     searching.last());
         typeKey(box, Qt::Key_Backspace, QString());
     }
-    const long after = residentKB();
+    const long after = BenchData::residentKB(QCoreApplication::applicationPid());
 
     std::printf("median of %d runs\n", Runs);
     std::printf("Ctrl+Alt+A to the window shown with %d notes listed:  %.1f ms\n", listed,
