@@ -43,7 +43,7 @@ class TestArchive : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
-    QWidget m_elsewhere; // another window of the program
+    QWidget m_elsewhere;
 
     static Settings &settings() { return Main->settings; }
     template<typename Control>
@@ -68,14 +68,6 @@ class TestArchive : public QObject
             searchBox()->insert(text);
     }
 
-    static void showActive(QWidget *window)
-    {
-        window->show();
-        window->raise();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
-
     // The notes the search tests look through, in the order they were stored.
     static void storeSearchNotes()
     {
@@ -96,20 +88,7 @@ private slots:
                                      QAbstractItemModelTester::FailureReportingMode::QtTest, this);
     }
 
-    void init()
-    {
-        ShellFixture::resetNotes();
-        settings().getParams();
-        settings().set(SettingKey::rgFind, 0);
-        settings().set(SettingKey::rgArchive, 1);
-        fArchive->hide();
-        // On a desktop a hidden window loses the focus; the offscreen platform needs a hand.
-        m_elsewhere.resize(100, 100);
-        showActive(&m_elsewhere);
-        searchBox()->clear();
-        control<QCheckBox>("cbOnlyHeads")->setChecked(false);
-        fArchive->reSQL();
-    }
+    void init() { ArchiveRows::resetArchive(m_elsewhere); }
 
     // ---- search ----
 
@@ -243,7 +222,7 @@ private slots:
                              QStringLiteral("2024-03-01 09:00:00")});
         // A window of its own: the order lasts as long as the window.
         TfArchive archive;
-        showActive(&archive);
+        ArchiveRows::showActive(&archive);
         QHeaderView *titles = archive.grid()->horizontalHeader();
         for (int column : std::as_const(clicks)) {
             const QPoint middle(titles->sectionViewportPosition(column) +
@@ -259,7 +238,7 @@ private slots:
         }
         // The order survives hiding and showing.
         archive.hide();
-        showActive(&archive);
+        ArchiveRows::showActive(&archive);
         QTRY_COMPARE(ArchiveRows::listedHeads(archive), order);
     }
 
@@ -317,7 +296,7 @@ private slots:
 
         QWidget programWindow;
         programWindow.resize(100, 100);
-        showActive(&programWindow);
+        ArchiveRows::showActive(&programWindow);
         fArchive->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fArchive));
         QTRY_COMPARE(fArchive->model()->rowCount(), 2);
@@ -337,18 +316,18 @@ private slots:
         QFETCH(int, archiveChoice);
         QFETCH(bool, staysOpen);
         settings().set(SettingKey::rgArchive, archiveChoice);
-        showActive(fArchive);
+        ArchiveRows::showActive(fArchive);
         QVERIFY(!fArchive->Timer1->isActive());
         QCOMPARE(fArchive->Timer1->interval(), 10000);
         QWidget other;
         other.resize(100, 100);
-        showActive(&other);
+        ArchiveRows::showActive(&other);
         QTRY_VERIFY(fArchive->Timer1->isActive());
         fArchive->Timer1Timer();
         QCOMPARE(fArchive->isVisible(), staysOpen);
         if (staysOpen) {
             // Coming back stops the count.
-            showActive(fArchive);
+            ArchiveRows::showActive(fArchive);
             QTRY_VERIFY(!fArchive->Timer1->isActive());
         }
     }
@@ -369,7 +348,7 @@ private slots:
         QFETCH(bool, archiveShown);
         QFETCH(bool, helpShown);
         fHelp->hide();
-        showActive(fArchive);
+        ArchiveRows::showActive(fArchive);
         QTest::keyClick(searchBox(), Qt::Key(key));
         QCOMPARE(fArchive->isVisible(), archiveShown);
         QCOMPARE(fHelp->isVisible(), helpShown);

@@ -64,7 +64,7 @@ class TestArchiveNotes : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
-    QWidget m_elsewhere; // another window of the program
+    QWidget m_elsewhere;
 
     static Settings &settings() { return Main->settings; }
     static NoteList &notes() { return *Main->notes; }
@@ -72,13 +72,6 @@ class TestArchiveNotes : public QObject
     static Control *control(const char *name)
     {
         return fArchive->findChild<Control *>(QLatin1String(name));
-    }
-
-    static void showActive(QWidget *window)
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
     }
 
     // Opens the archive with the rows listed.
@@ -143,24 +136,12 @@ signals:
     void caseDone();
 
 private slots:
-    void initTestCase()
-    {
-        ShellFixture::startIn(m_dir.path(), m_config.path(), Terms);
-        m_elsewhere.resize(100, 100);
-    }
+    void initTestCase() { ShellFixture::startIn(m_dir.path(), m_config.path(), Terms); }
 
     void init()
     {
-        ShellFixture::resetNotes();
-        settings().getParams();
-        settings().set(SettingKey::rgFind, 0);
-        settings().set(SettingKey::rgArchive, 1);
+        ArchiveRows::resetArchive(m_elsewhere);
         settings().set(SettingKey::rgAutoClose, 1);
-        fArchive->hide();
-        // On a desktop a hidden window loses the focus; the offscreen platform needs a hand.
-        showActive(&m_elsewhere);
-        control<QLineEdit>("edFind")->clear();
-        fArchive->reSQL();
     }
 
     void cleanup()

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "ArchiveModel.h"
+#include "Forms.h"
+#include "Settings.h"
+#include "ShellFixture.h"
+#include "TMain.h"
 #include "TfArchive.h"
 #include "TpDB.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QRect>
 #include <QStringList>
 #include <QTest>
@@ -71,6 +77,31 @@ inline QStringList listedHeads(const TfArchive &archive)
     for (int row = 0; row < model.rowCount(); ++row)
         heads.append(model.index(row, ArchiveModel::HeadColumn).data().toString());
     return heads;
+}
+
+// Shows a window and waits until it has the focus.
+inline void showActive(QWidget *window)
+{
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// No notes, the stored settings with the search started by its button and no auto-close, the
+// archive hidden with an empty search over all its columns. elsewhere, another window of the
+// program, takes the focus: on a desktop a hidden window loses it, offscreen it needs a hand.
+inline void resetArchive(QWidget &elsewhere)
+{
+    ShellFixture::resetNotes();
+    Main->settings.getParams();
+    Main->settings.set(SettingKey::rgFind, 0);
+    Main->settings.set(SettingKey::rgArchive, 1);
+    fArchive->hide();
+    elsewhere.resize(100, 100);
+    showActive(&elsewhere);
+    fArchive->findChild<QLineEdit *>(QStringLiteral("edFind"))->clear();
+    fArchive->findChild<QCheckBox *>(QStringLiteral("cbOnlyHeads"))->setChecked(false);
+    fArchive->reSQL();
 }
 
 } // namespace ArchiveRows
