@@ -156,7 +156,7 @@ TfSObject *NoteList::NewSObject()
     return note;
 }
 
-TfSObject *NoteList::loadNote(TDataSet &ds)
+TfSObject *NoteList::loadNote(TDataSet &ds, bool startUp)
 {
     const Settings &s = m_settings;
     TfSObject *note = CreateObject(true);
@@ -172,7 +172,9 @@ TfSObject *NoteList::loadNote(TDataSet &ds)
     // Any non-zero value stands for on top (a file edited by hand may hold 1).
     note->topmost = attribute(ds, "tm", -1) != 0 ? -1 : 0;
     note->arch = 0;
-    if (attribute(ds, "nid_typeobj", 1) == WelcomeNote) {
+    // The delivered welcome note is centred and painted in the pale palette, at start-up only
+    // (a restored one keeps its place and the palette).
+    if (startUp && attribute(ds, "nid_typeobj", 1) == WelcomeNote) {
         centreInWorkArea(note);
         m_settings.set(SettingKey::rgPalette, 1);
         setReColors(m_settings);
@@ -212,7 +214,7 @@ void NoteList::loadObjects()
     pDB->CMD(QStringLiteral("delete from objects where cnm_object is null "));
     const auto ds = pDB->QRY(QStringLiteral("select * from objects where arch=0"));
     while (!ds->Eof()) {
-        loadNote(*ds);
+        loadNote(*ds, true);
         ds->Next();
     }
 }
@@ -316,4 +318,20 @@ bool NoteList::openFile(const QString &path, QString *error)
 void NoteList::showError(const QString &message)
 {
     QMessageBox::warning(nullptr, QCoreApplication::applicationName(), message);
+}
+
+TfSObject *NoteList::restoreNote(TDataSet &ds)
+{
+    const size_t before = m_windows.size();
+    try {
+        return loadNote(ds);
+    } catch (...) {
+        // A window half made stays no part of the list: at exit it would store itself as shown.
+        if (m_windows.size() > before) {
+            TfSObject *note = m_windows.back().get();
+            note->delFromMenu(note->Tag);
+            forget(note);
+        }
+        throw;
+    }
 }

@@ -40,7 +40,8 @@ public:
     // are raised; the row and the window are then gone again.
     TfSObject *NewSObject();
     // Builds the window of one stored note from the current row of ds and shows it.
-    TfSObject *loadNote(TDataSet &ds);
+    // startUp: the delivered welcome note is centred and sets the pale palette.
+    TfSObject *loadNote(TDataSet &ds, bool startUp = false);
     // Loads every note on the desktop at start-up (one new note when the table is empty).
     void loadObjects();
     // Puts the note's entry on top of the tray menu and gives the note its tag.
@@ -74,4 +75,9 @@ private:
     std::unique_ptr<TDataSet> m_qNewObj;
     std::vector<std::unique_ptr<TfSObject>> m_windows;
     QList<TfSObject *> m_list;
+
+public:
+    // Builds the window of an archived note coming back (loadNote); when that fails, the
+    // half-made window is gone again and the error raised.
+    TfSObject *restoreNote(TDataSet &ds);
 };

@@ -148,11 +148,8 @@ void TMain::WMHotKey(int modifiers, int virtualKey)
         return;
     if (virtualKey == KeyN)
         notes->NewSObject();
-    if (virtualKey == KeyA && fArchive) {
-        fArchive->show();
-        fArchive->raise();
-        fArchive->activateWindow();
-    }
+    if (virtualKey == KeyA && fArchive)
+        mnuMainArhClick();
     if (virtualKey == KeyZ)
         close();
 }
@@ -166,9 +163,7 @@ void TMain::secondStart(const QString &argument)
 
 void TMain::mnuMainArhClick()
 {
-    fArchive->show();
-    fArchive->raise();
-    fArchive->update();
+    fArchive->showArchive();
 }
 
 void TMain::mnuOptionsClick()

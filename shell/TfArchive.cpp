@@ -1,18 +1,505 @@
 #include "TfArchive.h"
 
+#include "ArchiveModel.h"
+#include "Centring.h"
+#include "Forms.h"
 #include "Lang.h"
+#include "NoteList.h"
+#include "NoteRows.h"
+#include "Settings.h"
+#include "ShellLog.h"
+#include "TFunctional.h"
+#include "TMain.h"
+#include "TPSplitter.h"
+#include "TRichEdit.h"
+#include "TfFunctional.h"
+#include "TfHelp.h"
+#include "TfSObject.h"
+#include "TpDB.h"
+#include "Transaction.h"
+#include "ui_TfArchive.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr int AutoCloseMs = 10000;
+constexpr int UnknownStripHeight = 150;
+constexpr int ColorColumnWidth = 16;
+constexpr int DateColumnWidth = 70;
+const QString StartOrder = QStringLiteral("1");
+const QString StartSortedField = QStringLiteral("dtCreate");
+
+void setHint(QWidget *control, const QString &key)
+{
+    const QString text = langText(key);
+    control->setToolTip(text);
+    // The picture-only buttons have no text of their own for a screen reader to say.
+    if (qobject_cast<QToolButton *>(control))
+        control->setAccessibleName(text);
+}
+
+QIcon buttonIcon(const QWidget *owner, const char *themeName, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QLatin1String(themeName), owner->style()->standardIcon(fallback));
+}
+
+} // namespace
 
 TfArchive::TfArchive(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
+    , ui(std::make_unique<Ui::TfArchive>())
+    , m_model(new ArchiveModel(this))
+    , m_sortedField(StartSortedField)
+    , orderClause(StartOrder)
 {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("fArchive"));
-    setWindowTitle(QStringLiteral("Архив"));
-    resize(640, 420);
+
+    QTableView *view = ui->JvDBGrid1;
+    view->setHorizontalHeader(new ArchiveTitles(view));
+    view->setModel(m_model);
+    view->setItemDelegateForColumn(ArchiveModel::ColorColumn, new ArchiveColorDelegate(view));
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(qMax(16, fontMetrics().height() + 4));
+    QHeaderView *titles = view->horizontalHeader();
+    titles->setHighlightSections(false);
+    titles->setSectionsClickable(true);
+    titles->setMinimumSectionSize(ColorColumnWidth);
+    titles->setStretchLastSection(true);
+    titles->resizeSection(ArchiveModel::ColorColumn, ColorColumnWidth);
+    const int dateWidth =
+        qMax(DateColumnWidth, fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 12);
+    titles->resizeSection(ArchiveModel::CreatedColumn, dateWidth);
+    titles->resizeSection(ArchiveModel::ChangedColumn, dateWidth);
+    connect(titles, &QHeaderView::sectionClicked, this, &TfArchive::JvDBGrid1TitleClick);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TfArchive::DataSource1DataChange);
+    showSortArrow();
+
+    ui->bFind->setIcon(buttonIcon(this, "edit-find", QStyle::SP_FileDialogContentsView));
+    ui->bClearResult->setIcon(buttonIcon(this, "edit-clear", QStyle::SP_DialogResetButton));
+    ui->bRestore->setIcon(buttonIcon(this, "edit-undo", QStyle::SP_ArrowBack));
+    ui->bDelete->setIcon(buttonIcon(this, "edit-delete", QStyle::SP_TrashIcon));
+    ui->bHelp->setIcon(buttonIcon(this, "help-contents", QStyle::SP_MessageBoxQuestion));
+
+    connect(ui->edFind, &TsEdit::Change, this, &TfArchive::edFindChange);
+    connect(ui->edFind, &QLineEdit::returnPressed, this, &TfArchive::bFindClick);
+    connect(ui->bFind, &QToolButton::clicked, this, &TfArchive::bFindClick);
+    connect(ui->bClearResult, &QToolButton::clicked, this, &TfArchive::bClearResultClick);
+    connect(ui->bRestore, &QToolButton::clicked, this, &TfArchive::bRestoreClick);
+    connect(ui->bDelete, &QToolButton::clicked, this, &TfArchive::bDeleteClick);
+    connect(ui->bHelp, &QToolButton::clicked, this, &TfArchive::bHelpClick);
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &TfArchive::bHelpClick);
+    auto *gridDelete = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), view);
+    gridDelete->setContext(Qt::WidgetShortcut);
+    connect(gridDelete, &QShortcut::activated, this, [this] { deleteSelected(true); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(AutoCloseMs);
+    connect(Timer1, &QTimer::timeout, this, &TfArchive::Timer1Timer);
+
+    // Which of the program's windows was active last decides whether an activation counts.
+    qApp->installEventFilter(this);
+}
+
+TfArchive::~TfArchive() = default;
+
+QTableView *TfArchive::grid() const
+{
+    return ui->JvDBGrid1;
 }
 
 void TfArchive::setCapts()
 {
     setWindowTitle(langText(QStringLiteral("2002")));
+    ui->cbOnlyHeads->setText(langText(QStringLiteral("2003")));
+    ui->lbFind->setText(langText(QStringLiteral("2027")));
+    setToolTip(langText(QStringLiteral("12002")));
+    setHint(ui->bDelete, QStringLiteral("12003"));
+    setHint(ui->bRestore, QStringLiteral("12004"));
+    setHint(ui->bFind, QStringLiteral("12005"));
+    setHint(ui->edFind, QStringLiteral("12006"));
+    setHint(ui->cbOnlyHeads, QStringLiteral("12007"));
+    setHint(ui->bHelp, QStringLiteral("12008"));
+    setHint(ui->bClearResult, QStringLiteral("12009"));
+    m_model->setHeaderData(ArchiveModel::CreatedColumn, Qt::Horizontal,
+                           langText(QStringLiteral("2101")));
+    m_model->setHeaderData(ArchiveModel::ChangedColumn, Qt::Horizontal,
+                           langText(QStringLiteral("2102")));
+    m_model->setHeaderData(ArchiveModel::HeadColumn, Qt::Horizontal,
+                           langText(QStringLiteral("2103")));
 }
 
-void TfArchive::writeResultCount() {}
+void TfArchive::writeResultCount()
+{
+    if (m_listRead)
+        writeResult(m_resultLine);
+}
+
+void TfArchive::writeResult(ResultLine line)
+{
+    m_resultLine = line;
+    QString text;
+    if (line == ResultLine::Count) {
+        const int rows = m_model->rowCount();
+        text = rows == 0 ? QStringLiteral("  ") + langTexts.value(2030)
+                         : QStringLiteral("  ") + langTexts.value(2031) + QStringLiteral(": ") +
+                               QString::number(rows);
+    }
+    ui->lbResultCount->setText(text);
+}
+
+void TfArchive::showArchive()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+// ---- the list ----
+
+void TfArchive::readList()
+{
+    const QString sql = QStringLiteral("select ") + ArchiveModel::selectList() +
+                        QStringLiteral(" from objects where arch=1 ") + searchClause +
+                        QStringLiteral(" order by ") + orderClause;
+    std::unique_ptr<TDataSet> ds;
+    try {
+        ds = pDB->QRY(sql, QString(), m_searchValues);
+    } catch (...) {
+        // The list stays empty until it is read again.
+        m_model->clear();
+        destroyFSObject();
+        throw;
+    }
+    m_model->read(*ds);
+    m_listRead = true;
+    if (m_model->rowCount() == 0) {
+        // No preview of a note that is not listed.
+        destroyFSObject();
+    } else {
+        grid()->selectionModel()->setCurrentIndex(m_model->index(0, ArchiveModel::ColorColumn),
+                                                  QItemSelectionModel::NoUpdate);
+    }
+    // A count on the result line stays the count of the list shown.
+    writeResult(m_resultLine);
+}
+
+void TfArchive::reSQL()
+{
+    const QString text = ui->edFind->text();
+    if (text.isEmpty()) {
+        searchClause.clear();
+        m_searchValues.clear();
+    } else {
+        // The text is a pattern of its own ("%" and "_" keep their meaning); it travels only as
+        // a value.
+        const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+        if (ui->cbOnlyHeads->isChecked()) {
+            searchClause = QStringLiteral("and head like ?");
+            m_searchValues = {pattern};
+        } else {
+            searchClause = QStringLiteral("and (head like ? or tData like ?)");
+            m_searchValues = {pattern, pattern};
+        }
+    }
+    readList();
+}
+
+void TfArchive::bFindClick()
+{
+    reSQL();
+    const bool allListed = m_model->rowCount() > 0 && ui->edFind->text().isEmpty();
+    writeResult(allListed ? ResultLine::Empty : ResultLine::Count);
+    ui->pnlResult->show();
+}
+
+void TfArchive::edFindChange()
+{
+    if (Main->settings.choice(SettingKey::rgFind) != 1)
+        return;
+    bFindClick();
+    writeResult(ResultLine::Count);
+    ui->pnlResult->show();
+}
+
+void TfArchive::bClearResultClick()
+{
+    ui->edFind->clear();
+    reSQL();
+    // A search result that no longer describes the list goes.
+    if (Main->settings.choice(SettingKey::rgFind) != 1)
+        writeResult(ResultLine::Empty);
+    ui->pnlResult->hide();
+    ui->edFind->setFocus();
+}
+
+void TfArchive::FormActivate()
+{
+    readList();
+    ui->edFind->setFocus();
+}
+
+bool TfArchive::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->isWindow()) {
+        // Coming back from another program, the window was the program's active one all along:
+        // only a showing or a window of this program before it makes an activation.
+        const bool counts = watched == this && (m_shown || m_lastActive != this);
+        m_lastActive = static_cast<QWidget *>(watched);
+        if (counts) {
+            m_shown = false;
+            FormActivate();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- sorting ----
+
+void TfArchive::JvDBGrid1TitleClick(int column)
+{
+    const QString field = ArchiveModel::fieldName(column);
+    if (field.isEmpty())
+        return;
+    Ascending = field == m_sortedField ? !Ascending : false;
+    m_sortedField = field;
+    orderClause = Ascending ? field : field + QStringLiteral(" desc");
+    showSortArrow();
+    reSQL();
+    ui->edFind->setFocus();
+}
+
+void TfArchive::showSortArrow()
+{
+    QHeaderView *titles = grid()->horizontalHeader();
+    // No arrow while the list keeps its first order, which is by no column.
+    const bool sorted = orderClause != StartOrder;
+    titles->setSortIndicatorShown(sorted);
+    for (int column = 0; sorted && column < ArchiveModel::ColumnCount; ++column) {
+        if (ArchiveModel::fieldName(column) == m_sortedField)
+            titles->setSortIndicator(column, Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+}
+
+// ---- the preview ----
+
+void TfArchive::DataSource1DataChange()
+{
+    if (m_busy)
+        return;
+    const int row = grid()->selectionModel()->currentIndex().row();
+    if (row < 0)
+        return;
+    buildPreview(m_model->noteId(row));
+}
+
+void TfArchive::buildPreview(int id)
+{
+    ui->Panel1->hide();
+    destroyFSObject();
+    const auto ds =
+        pDB->QRY(QStringLiteral("select cl, PictureHeight from objects where nid_object=?"),
+                 QString(), {id});
+    if (ds->IsEmpty())
+        return;
+    std::unique_ptr<TfSObject> note;
+    {
+        const QScopedValueRollback<bool> preview(previewCreation, true);
+        note = std::make_unique<TfSObject>(Main->settings);
+    }
+    note->id = id;
+    note->lbTag = ds->FieldByName(QStringLiteral("cl")).AsInteger();
+    // The content alone: no caption bar, no bottom strip.
+    note->Panel1->hide();
+    note->sBevel1->hide();
+    note->pnlBottom->hide();
+    note->getObject();
+    note->setPnlColors(note.get());
+    TFunctional &content = *note->sObject;
+    const TField stripHeight = ds->FieldByName(QStringLiteral("PictureHeight"));
+    content.form->setStripHeight(stripHeight.IsNull() ? UnknownStripHeight
+                                                      : stripHeight.AsInteger());
+    content.readData();
+    content.funcobj->setReadOnly(true);
+    // What a note stores is keyed by its row; a preview's strip has none to store its height in.
+    content.form->idObj = 0;
+    note->setParent(ui->Panel1, Qt::Widget);
+    ui->Panel1->layout()->addWidget(note.get());
+    m_preview = note.release();
+    m_preview->show();
+    ui->Panel1->show();
+}
+
+void TfArchive::destroyFSObject()
+{
+    if (!m_preview)
+        return;
+    // Freed once the event at work is done: it may be one of the preview's own. Until then it
+    // stays a hidden child, so that the window frees it at the latest.
+    TfSObject *preview = m_preview;
+    m_preview = nullptr;
+    preview->hide();
+    ui->Panel1->layout()->removeWidget(preview);
+    preview->deleteLater();
+}
+
+// ---- restore and delete ----
+
+QList<int> TfArchive::selectedNotes() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : grid()->selectionModel()->selectedRows())
+        rows.append(index.row());
+    return m_model->noteIds(rows);
+}
+
+void TfArchive::bRestoreClick()
+{
+    const QList<int> ids = selectedNotes();
+    if (ids.isEmpty()) {
+        if (!ui->edFind->text().isEmpty())
+            bFindClick();
+        return;
+    }
+    // The list is read again in every case, so that a note restored is never listed again.
+    auto readAgain = [this] {
+        destroyFSObject();
+        if (ui->edFind->text().isEmpty())
+            readList();
+        else
+            bFindClick();
+    };
+    try {
+        const QScopedValueRollback<bool> noSaving(noSaveParams, true);
+        const QScopedValueRollback<bool> busy(m_busy, true);
+        for (int id : ids)
+            restoreOneStick(id);
+    } catch (...) {
+        // The error that stopped the restore is the one to report.
+        try {
+            readAgain();
+        } catch (const std::exception &e) {
+            qCWarning(lcShell, "the archive could not be read again: %s", e.what());
+        }
+        throw;
+    }
+    readAgain();
+}
+
+void TfArchive::restoreOneStick(int id)
+{
+    // arch 0 and the note's window belong together: when the window cannot be made, the note
+    // stays archived.
+    Transaction transaction(*pDB);
+    // The list may be older than the table: a note no longer archived is not restored twice.
+    if (pDB->Int(QStringLiteral("select arch from objects where nid_object=?"), {id}) != 1)
+        return;
+    transaction.run(QStringLiteral("update objects set arch=0 where nid_object=?"), TVals{id});
+    TfSObject *note = Main->notes->restoreNote(*noteRow(id));
+    // The button panel shows open when panels fold only by their button, without counting as
+    // opened by the user.
+    note->menu_showed = false;
+    if (Main->settings.choice(SettingKey::rgAutoClose) == 1)
+        note->buttonsVisible();
+    else
+        note->buttonsUnVisible();
+    QWidget *strip = note->sObject->form->pnScroller;
+    if (strip->isVisible()) {
+        note->pspl->control = strip;
+        note->pspl->position();
+        note->pspl->show();
+    }
+    transaction.commit();
+    note->raise();
+    note->activateWindow();
+}
+
+void TfArchive::bDeleteClick()
+{
+    deleteSelected(false);
+}
+
+void TfArchive::deleteSelected(bool ask)
+{
+    // The rows are known before anything else happens: a question may re-read the list.
+    const QList<int> ids = selectedNotes();
+    if (ids.isEmpty() ||
+        (ask && !Main->notes->ask(langTexts.value(3001), QStringLiteral("Подтверждение"))))
+        return;
+    QList<int> deleted;
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    const auto takeOut = qScopeGuard([&] {
+        m_model->removeNotes(deleted);
+        destroyFSObject();
+        writeResult(m_resultLine);
+    });
+    for (int id : ids) {
+        deleteNoteRows(id);
+        deleted.append(id);
+    }
+}
+
+// ---- keys, help, auto-close ----
+
+void TfArchive::bHelpClick()
+{
+    fHelp->show();
+    fHelp->raise();
+    fHelp->activateWindow();
+}
+
+void TfArchive::Timer1Timer()
+{
+    if (!isVisible()) {
+        Timer1->stop();
+        return;
+    }
+    if (Main->settings.choice(SettingKey::rgArchive) != 0)
+        return;
+    Timer1->stop();
+    close();
+}
+
+bool TfArchive::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Timer1->stop();
+    else if (event->type() == QEvent::WindowDeactivate && !Timer1->isActive())
+        Timer1->start();
+    return QWidget::event(event);
+}
+
+void TfArchive::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous()) {
+        m_shown = true;
+        // Centred in the work area at every showing.
+        centreInWorkArea(this);
+    }
+    QWidget::showEvent(event);
+}
+
+void TfArchive::closeEvent(QCloseEvent *event)
+{
+    destroyFSObject();
+    QWidget::closeEvent(event);
+}

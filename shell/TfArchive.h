@@ -1,17 +1,103 @@
 #pragma once
 
-#include <QWidget>
+#include "TDataSet.h"
 
-// The archive window: archived notes, their search, restore and delete.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TfArchive;
+}
+
+class ArchiveModel;
+class QTableView;
+class QTimer;
+class TfSObject;
+
+// The archive window: the archived notes listed, searched and sorted, the current one shown as
+// a read-only preview, the selected ones restored to the desktop or deleted for good.
 class TfArchive : public QWidget
 {
     Q_OBJECT
 public:
     explicit TfArchive(QWidget *parent = nullptr);
+    ~TfArchive() override;
 
-    // Takes the texts of the current language.
+    // Takes the texts of the current language; the picture-only buttons' hints also name them
+    // for screen readers.
     void setCapts();
     // Writes the result line of the list as it stands, in the current language (after the
     // settings were applied); nothing while the list was never read.
     void writeResultCount();
+
+    // Shows the window and gives it the focus (the archive hot key and the tray menu's item).
+    void showArchive();
+
+    // Builds the search condition from the search box and reads the list.
+    void reSQL();
+    // The search button: searches and writes the result line.
+    void bFindClick();
+    // A change of the search box: searches at once when the settings ask for it.
+    void edFindChange();
+    // Empties the search box and lists every archived note.
+    void bClearResultClick();
+    // The window became the program's focused window: the list is read again with the last
+    // search, and the search box takes the focus.
+    void FormActivate();
+    // A click on the title of a grid column (ArchiveModel::Column): sorts by it.
+    void JvDBGrid1TitleClick(int column);
+    // Restores the selected notes to the desktop.
+    void bRestoreClick();
+    // Deletes the selected notes for good; ask puts the question first.
+    void bDeleteClick();
+    void deleteSelected(bool ask);
+    void bHelpClick();
+    // The auto-close timer's tick: closes the window when the settings ask for it.
+    void Timer1Timer();
+    // Frees the preview.
+    void destroyFSObject();
+
+    ArchiveModel *model() const { return m_model; }
+    QTableView *grid() const;
+    // The note shown as the preview; null when none.
+    TfSObject *preview() const { return m_preview; }
+    QTimer *Timer1 = nullptr; // auto-close
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    enum class ResultLine { None, Empty, Count };
+
+    // Reads the list with the stored condition and order; the preview shows its first row.
+    void readList();
+    // Shows the note of the current row as the preview.
+    void DataSource1DataChange();
+    void buildPreview(int id);
+    // Makes one desktop note from the archived row of note id.
+    void restoreOneStick(int id);
+    void showSortArrow();
+    void writeResult(ResultLine line);
+    QList<int> selectedNotes() const;
+
+    std::unique_ptr<Ui::TfArchive> ui;
+    ArchiveModel *m_model = nullptr;
+    TfSObject *m_preview = nullptr; // a child of Panel1
+
+    bool Ascending = false;
+    QString m_sortedField;
+    QString searchClause;
+    TVals m_searchValues; // the pattern, once for each placeholder of searchClause
+    QString orderClause;
+
+    bool m_listRead = false;
+    ResultLine m_resultLine = ResultLine::None;
+    bool m_busy = false;            // restore or delete at work: the current row makes no preview
+    bool m_shown = false;           // shown and not yet activated since
+    QPointer<QWidget> m_lastActive; // the program's window that last had the focus
 };

@@ -4,31 +4,26 @@
 // memory once all notes are shown. Run it on a display of its own, e.g.:
 //   scripts/on-xvfb.sh build/bench/startup/bench_startup [runs] [--keep]
 // With --keep the program folders are left in place (their paths are printed), for profiling.
+#include "BenchData.h"
 #include "DbBuilder.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <xcb/xcb.h>
 
-namespace {
+using BenchData::jpegOfAbout100KB;
+using BenchData::readText;
+using BenchData::residentKB;
 
-QString readText(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
+namespace {
 
 // About 1 KB of RTF with bold, italic, colours and Cyrillic runs.
 QByteArray noteRtf(int n)
@@ -43,22 +38,6 @@ QByteArray noteRtf(int n)
                "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\par ";
     }
     return rtf + "}";
-}
-
-QByteArray jpegOfAbout100KB()
-{
-    QImage image(480, 360, QImage::Format_RGB32);
-    auto *random = QRandomGenerator::global();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y,
-                           qRgb((x * 3 + random->bounded(60)) & 0xFF,
-                                (y * 2 + random->bounded(60)) & 0xFF, random->bounded(256) / 2));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return bytes;
 }
 
 QString hex(const QByteArray &bytes)
@@ -109,18 +88,6 @@ bool buildFolder(const QString &folder, int notes, const QByteArray &jpeg)
         return false;
     }
     return true;
-}
-
-long residentKB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 struct Run

@@ -1,0 +1,229 @@
+// Archive benchmark: a program folder with 10,000 archived notes (about 1 KB of RTF each, every
+// tenth with a JPEG picture of about 100 KB), the program's forms in this process, and the times
+// from Ctrl+Alt+A to the archive window shown with the whole list painted, and from one character
+// typed into the search box (searching on every character) to the list painted again. Median of
+// 7 runs each, and the resident memory before the archive was first opened and after. Run it on a
+// display of its own:
+//   scripts/on-xvfb.sh build/bench/archive/bench_archive [notes]
+#include "ArchiveModel.h"
+#include "BenchData.h"
+#include "DbBuilder.h"
+#include "FakeHotKeys.h"
+#include "Forms.h"
+#include "Palette.h"
+#include "ProgramValues.h"
+#include "Settings.h"
+#include "TMain.h"
+#include "TfArchive.h"
+#include "TpDB.h"
+#include "Transaction.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+using BenchData::jpegOfAbout100KB;
+using BenchData::readText;
+
+namespace {
+
+constexpr int Runs = 7;
+constexpr int WaitLimitMs = 20000;
+
+const QStringList Words = {"garden", "letter", "meeting", "Anna",  "shopping", "idea",
+                           "письмо", "книга",  "travel",  "paint", "bills",    "music"};
+
+// About 1 KB of RTF and the same words as plain text.
+QPair<QByteArray, QString> noteText(int n, QRandomGenerator &random)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 DejaVu "
+                     "Sans;}}\\pard\\f0\\fs20 \\b Note " +
+                     QByteArray::number(n) + "\\b0\\par ";
+    QString plain = QStringLiteral("Note %1\r\n").arg(n);
+    while (rtf.size() < 1000) {
+        const QString word = Words.at(random.bounded(Words.size()));
+        plain += word + QLatin1Char(' ');
+        rtf += (random.bounded(4) == 0 ? "\\i " + word.toUtf8() + "\\i0 " : word.toUtf8() + ' ');
+    }
+    return {rtf + "\\par }", plain};
+}
+
+bool buildFolder(const QString &folder, int notes)
+{
+    const QString source = QStringLiteral(TACKLY_SOURCE_DIR);
+    QDir().mkpath(folder + QStringLiteral("/lang"));
+    for (const QString &f : QDir(source + QStringLiteral("/data/lang")).entryList(QDir::Files))
+        QFile::copy(source + QStringLiteral("/data/lang/") + f,
+                    folder + QStringLiteral("/lang/") + f);
+    QString error;
+    const QStringList scripts{readText(source + QStringLiteral("/data/schema.sql")),
+                              readText(source + QStringLiteral("/data/delivered.sql")),
+                              QStringLiteral("delete from objects;")};
+    if (!buildDatabaseFromSql(folder + QStringLiteral("/tackly.mdb"), scripts, &error)) {
+        std::fprintf(stderr, "cannot build the database: %s\n", qPrintable(error));
+        return false;
+    }
+    pDB = new TpDB;
+    pDB->engine = QStringLiteral("msaccess");
+    pDB->base = folder + QStringLiteral("/tackly.mdb");
+    pDB->tryToConnect(true);
+    const QByteArray jpeg = jpegOfAbout100KB();
+    QRandomGenerator random(7);
+    const QDateTime start(QDate(2021, 1, 1), QTime(8, 0));
+    Transaction transaction(*pDB);
+    for (int i = 1; i <= notes; ++i) {
+        const auto [rtf, plain] = noteText(i, random);
+        const QDateTime created = start.addSecs(qint64(i) * 9000);
+        transaction.run(
+            QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
+                           "ty, arch, dtCreate, dtChange, data, head, tData, PictureHeight) "
+                           "values ('noname', 1, 240, 200, ?, ?, ?, -1, 0, ?, 1, ?, ?, ?, ?, ?, "
+                           "100)"),
+            TVals{20 + (i * 37) % 1000, 20 + (i * 53) % 700, i % 4 + 1, i % 10 == 1 ? 2 : 1,
+                  created, created.addSecs(random.bounded(86400 * 30)), rtf,
+                  plain.section(QStringLiteral("\r\n"), 0, 0), plain});
+        // Every tenth note has a picture, the first one among them.
+        if (i % 10 == 1)
+            transaction.run(QStringLiteral("insert into pictures (nid_object, pictureType, "
+                                           "fileName, picture) values (?, '.jpg', ?, ?)"),
+                            TVals{i, QStringLiteral("/tmp/picture%1.jpg").arg(i), jpeg});
+    }
+    transaction.commit();
+    return true;
+}
+
+// Counts the paints of a widget.
+class Paints : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+template<typename Done>
+bool waitFor(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > WaitLimitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+void typeKey(QWidget *target, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int listed = app.arguments().size() > 1 ? qMax(1, app.arguments().at(1).toInt()) : 10000;
+
+    QTemporaryDir dir;
+    QElapsedTimer building;
+    building.start();
+    if (!buildFolder(dir.path(), listed))
+        return 1;
+    std::printf("%d archived notes, every tenth with a JPEG picture; database %.1f MB, built in "
+                "%.1f s\n",
+                listed, QFileInfo(dir.filePath(QStringLiteral("tackly.mdb"))).size() / 1048576.0,
+                building.elapsed() / 1000.0);
+
+    exePath = dir.path() + QLatin1Char('/');
+    createForms(std::make_unique<FakeHotKeys>());
+    Main->getCaptions();
+    Main->settings.getParams();
+    setReColors(Main->settings);
+    appStarted = true;
+    objectsLoaded = true;
+    auto *hotKeys = static_cast<FakeHotKeys *>(Main->hotKeys());
+
+    QWidget elsewhere; // another window of the program, active between the runs
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    QTableView *grid = fArchive->grid();
+    Paints paints;
+    grid->viewport()->installEventFilter(&paints);
+    QCoreApplication::processEvents();
+    const long before = BenchData::residentKB(QCoreApplication::applicationPid());
+
+    QList<double> opening;
+    for (int run = 0; run < Runs; ++run) {
+        fArchive->hide();
+        elsewhere.activateWindow();
+        if (!waitFor([&] { return elsewhere.isActiveWindow(); }))
+            std::fprintf(stderr, "the other window did not become active\n");
+        paints.count = 0;
+        QElapsedTimer clock;
+        clock.start();
+        hotKeys->press(HotKeys::ModCtrlAlt, 0x41);
+        const bool shown = waitFor([&] {
+            return fArchive->isActiveWindow() && fArchive->model()->rowCount() == listed &&
+                   paints.count > 0;
+        });
+        opening.append(shown ? clock.nsecsElapsed() / 1e6 : -1);
+        std::printf("  opening %d: %.1f ms\n", run + 1, opening.last());
+    }
+
+    Main->settings.set(SettingKey::rgFind, 1);
+    auto *box = fArchive->findChild<QLineEdit *>(QStringLiteral("edFind"));
+    QList<double> searching;
+    int found = 0;
+    for (int run = 0; run < Runs; ++run) {
+        QCoreApplication::processEvents();
+        paints.count = 0;
+        QElapsedTimer clock;
+        clock.start();
+        typeKey(box, Qt::Key_G, QStringLiteral("g"));
+        const double listedMs = clock.nsecsElapsed() / 1e6;
+        waitFor([&] { return paints.count > 0; });
+        searching.append(clock.nsecsElapsed() / 1e6);
+        found = fArchive->model()->rowCount();
+        std::printf("  search %d: list updated %.1f ms, painted %.1f ms\n", run + 1, listedMs,
+                    searching.last());
+        typeKey(box, Qt::Key_Backspace, QString());
+    }
+    const long after = BenchData::residentKB(QCoreApplication::applicationPid());
+
+    std::printf("median of %d runs\n", Runs);
+    std::printf("Ctrl+Alt+A to the window shown with %d notes listed:  %.1f ms\n", listed,
+                median(opening));
+    std::printf("one typed character to the list painted (%d found):   %.1f ms\n", found,
+                median(searching));
+    std::printf("resident memory: %.1f MB before the archive opened, %.1f MB after (+%.1f MB)\n",
+                before / 1024.0, after / 1024.0, (after - before) / 1024.0);
+    destroyForms();
+    return 0;
+}

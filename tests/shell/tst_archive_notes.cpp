@@ -1,0 +1,411 @@
+#include "ArchiveModel.h"
+#include "Forms.h"
+#include "NoteList.h"
+#include "NoteRows.h"
+#include "Settings.h"
+#include "ShellFixture.h"
+#include "TFunctional.h"
+#include "TMain.h"
+#include "TRichEdit.h"
+#include "TestDb.h"
+#include "TfArchive.h"
+#include "TfFunctional.h"
+#include "TfMesageDlg.h"
+#include "TfSObject.h"
+#include "TpDB.h"
+#include "tst_archive_rows.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using ArchiveRows::Note;
+using Rows = QList<int>;
+
+namespace {
+
+const QString Terms =
+    QStringLiteral("2030=Nothing found\n2031=Found\n3001=Really delete?\n3003=Yes\n3004=No\n");
+
+int count(const QString &sql, int id)
+{
+    return pDB->Int(sql, {id});
+}
+
+int noteRows(int id)
+{
+    return count(QStringLiteral("select count(*) from objects where nid_object=?"), id);
+}
+
+int pictureRows(int id)
+{
+    return count(QStringLiteral("select count(*) from pictures where nid_object=?"), id);
+}
+
+int arch(int id)
+{
+    return count(QStringLiteral("select arch from objects where nid_object=?"), id);
+}
+
+} // namespace
+
+// What the archive window does with archived notes: shows one as a preview, restores the
+// selected ones to the desktop, deletes them for good.
+class TestArchiveNotes : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QTemporaryDir m_config;
+    QWidget m_elsewhere;
+
+    static Settings &settings() { return Main->settings; }
+    static NoteList &notes() { return *Main->notes; }
+    template<typename Control>
+    static Control *control(const char *name)
+    {
+        return fArchive->findChild<Control *>(QLatin1String(name));
+    }
+
+    // Opens the archive with the rows listed.
+    static void openArchive(int rows)
+    {
+        fArchive->showArchive();
+        QVERIFY(QTest::qWaitForWindowActive(fArchive));
+        QTRY_COMPARE(fArchive->model()->rowCount(), rows);
+    }
+
+    // Selects rows as a person does: the first by a click, the others by Ctrl+click.
+    static void selectRows(const Rows &rows)
+    {
+        QTableView *grid = fArchive->grid();
+        Qt::KeyboardModifiers modifiers;
+        for (int row : rows) {
+            const QRect cell = grid->visualRect(fArchive->model()->index(row, 3));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+            modifiers = Qt::ControlModifier;
+        }
+        QCOMPARE(grid->selectionModel()->selectedRows().size(), rows.size());
+    }
+
+    // The open (not closed) windows of a note.
+    static QList<TfSObject *> openWindows(int id)
+    {
+        QList<TfSObject *> windows;
+        for (TfSObject *note : notes().listSObjects()) {
+            if (note->id == id && !note->isClosed())
+                windows.append(note);
+        }
+        return windows;
+    }
+
+    // The tags of the note entries at the top of the tray menu.
+    static QList<int> trayTags(int entries)
+    {
+        QList<int> tags;
+        for (QAction *action : Main->TrayPopupMenu->actions().mid(0, entries))
+            tags.append(action->data().toInt());
+        return tags;
+    }
+
+    // Answers the next question of the message form with one of its buttons; asked tells
+    // whether one came.
+    void answerNextQuestion(const QString &button, bool *asked)
+    {
+        auto *watch = new QTimer(this);
+        watch->setInterval(10);
+        connect(watch, &QTimer::timeout, this, [watch, button, asked] {
+            if (!fMesageDlg->isVisible())
+                return;
+            *asked = true;
+            watch->deleteLater();
+            fMesageDlg->findChild<QPushButton *>(button)->click();
+        });
+        watch->start();
+        connect(this, &TestArchiveNotes::caseDone, watch, &QObject::deleteLater);
+    }
+
+signals:
+    void caseDone();
+
+private slots:
+    void initTestCase() { ShellFixture::startIn(m_dir.path(), m_config.path(), Terms); }
+
+    void init()
+    {
+        ArchiveRows::resetArchive(m_elsewhere);
+        settings().set(SettingKey::rgAutoClose, 1);
+    }
+
+    void cleanup()
+    {
+        emit caseDone();
+        QVERIFY(!noSaveParams);
+    }
+
+    // ---- the preview ----
+
+    void previewShowsTheNoteAndStoresNothing()
+    {
+        Note first{QStringLiteral("first line"), QStringLiteral("first line\r\nsecond")};
+        first.pictureHeight = QVariant();
+        const int withPicture = ArchiveRows::insert(first);
+        ArchiveRows::addPicture(withPicture);
+        const int other = ArchiveRows::insert({QStringLiteral("other"), QStringLiteral("other")});
+        QFile file(m_dir.filePath(QStringLiteral("tackly.mdb")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        openArchive(2);
+        TfSObject *preview = fArchive->preview();
+        QVERIFY(preview);
+        QCOMPARE(preview->id, withPicture);
+        QCOMPARE(
+            preview->parentWidget(),
+            fArchive->findChild<QWidget *>(QStringLiteral("Panel1"), Qt::FindDirectChildrenOnly));
+        QVERIFY(preview->Panel1->isHidden());
+        QVERIFY(preview->pnlBottom->isHidden());
+        TRichEdit *editor = preview->sObject->funcobj;
+        QCOMPARE(editor->toPlainText(), QStringLiteral("first line\nsecond"));
+        QTRY_VERIFY(preview->sObject->form->pnScroller->isVisible());
+        QCOMPARE(preview->sObject->form->pnScroller->height(), 150);
+
+        // Typing, another row and back, a larger window: the note's row stays as it was.
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("typed"));
+        QCOMPARE(editor->toPlainText(), QStringLiteral("first line\nsecond"));
+        selectRows({1});
+        QCOMPARE(fArchive->preview()->id, other);
+        selectRows({0});
+        QCOMPARE(fArchive->preview()->id, withPicture);
+        fArchive->resize(fArchive->width() + 200, fArchive->height() + 100);
+        QTRY_COMPARE(fArchive->preview()->width(), fArchive->width() - fArchive->grid()->width());
+        fArchive->close();
+        QVERIFY(!fArchive->preview());
+        QCoreApplication::processEvents();
+        QVERIFY(TestDb::noteColumn(withPicture, "PictureHeight").isNull());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
+    }
+
+    // Building the preview lets no other event run in between.
+    void previewRunsNoOtherEvents()
+    {
+        ArchiveRows::insert({QStringLiteral("first"), QStringLiteral("text")});
+        bool ranInside = false;
+        QMetaObject::invokeMethod(
+            this, [&ranInside] { ranInside = true; }, Qt::QueuedConnection);
+        fArchive->FormActivate();
+        QVERIFY(fArchive->preview());
+        QVERIFY(!ranInside);
+        QTRY_VERIFY(ranInside);
+    }
+
+    // ---- restore ----
+
+    void restoreThree()
+    {
+        Note onTop{QStringLiteral("one"), QStringLiteral("one\r\nbody"), 2};
+        onTop.tm = -1;
+        onTop.pictureHeight = QVariant();
+        const int first = ArchiveRows::insert(onTop);
+        Note rolled{QStringLiteral("two"), QStringLiteral("two"), 3};
+        rolled.geometry = QRect(400, 60, 260, 200);
+        rolled.st = 0;
+        rolled.pictureHeight = 90;
+        const int second = ArchiveRows::insert(rolled);
+        // A note that was on the desktop in this run, until it was archived.
+        const int earlier = ArchiveRows::insert({QStringLiteral("three"), QStringLiteral("three")});
+        pDB->CMD(QStringLiteral("update objects set arch=0 where nid_object=?"), {earlier});
+        TfSObject *oldWindow = notes().loadNote(*noteRow(earlier));
+        oldWindow->FormClose();
+        pDB->CMD(QStringLiteral("update objects set arch=1 where nid_object=?"), {earlier});
+        const int staying = ArchiveRows::insert({QStringLiteral("four"), QStringLiteral("four")});
+
+        openArchive(4);
+        selectRows({0, 1, 2});
+        QTest::mouseClick(control<QToolButton>("bRestore"), Qt::LeftButton);
+
+        for (int id : {first, second, earlier})
+            QCOMPARE(arch(id), 0);
+        QCOMPARE(arch(staying), 1);
+        // The list is read again: what was restored is no longer offered.
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"four"});
+        QVERIFY(oldWindow->isClosed());
+        QVERIFY(notes().listSObjects().contains(oldWindow));
+        QList<TfSObject *> restored;
+        for (int id : {first, second, earlier}) {
+            const QList<TfSObject *> windows = openWindows(id);
+            QCOMPARE(windows.size(), 1);
+            QVERIFY(windows.first() != oldWindow);
+            restored.append(windows.first());
+        }
+        TfSObject *one = restored.at(0);
+        TfSObject *two = restored.at(1);
+        QCOMPARE(one->geometry(), QRect(40, 50, 300, 250));
+        QCOMPARE(one->lbTag, 2);
+        QCOMPARE(one->topmost, -1);
+        QVERIFY(one->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(one->state, -1);
+        QCOMPARE(one->sObject->form->pnScroller->height(), 150);
+        QCOMPARE(two->pos(), QPoint(400, 60));
+        QCOMPARE(two->size(), QSize(260, two->captionHeight()));
+        QCOMPARE(two->h, 200);
+        QCOMPARE(two->lbTag, 3);
+        QCOMPARE(two->topmost, 0);
+        QVERIFY(!(two->windowFlags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(two->state, 0);
+        QCOMPARE(two->lbCaption->text(), QStringLiteral("two"));
+        QCOMPARE(two->sObject->form->PictureHeight, 90);
+        // The lowest of the rows has its entry on top of the tray menu.
+        QCOMPARE(trayTags(3), QList<int>({restored.at(2)->Tag, two->Tag, one->Tag}));
+        for (TfSObject *note : std::as_const(restored))
+            QVERIFY(note->isVisible());
+    }
+
+    // The delivered welcome note, archived and restored, comes back where it was left and leaves
+    // the palette as it is.
+    void restoredWelcomeNoteKeepsItsPlace()
+    {
+        const int id = ArchiveRows::insert({QStringLiteral("welcome"), QStringLiteral("welcome")});
+        pDB->CMD(QStringLiteral("update objects set nid_typeobj=9999 where nid_object=?"), {id});
+        settings().set(SettingKey::rgPalette, 0);
+        openArchive(1);
+        selectRows({0});
+        fArchive->bRestoreClick();
+        const QList<TfSObject *> windows = openWindows(id);
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows.first()->pos(), QPoint(40, 50));
+        QCOMPARE(settings().choice(SettingKey::rgPalette), 0);
+    }
+
+    void restoredButtonPanel_data()
+    {
+        QTest::addColumn<int>("autoClose");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("folds by itself") << 0 << false;
+        QTest::newRow("folds by its button") << 1 << true;
+    }
+    void restoredButtonPanel()
+    {
+        QFETCH(int, autoClose);
+        QFETCH(bool, open);
+        settings().set(SettingKey::rgAutoClose, autoClose);
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        openArchive(1);
+        selectRows({0});
+        fArchive->bRestoreClick();
+        const QList<TfSObject *> windows = openWindows(id);
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows.first()->bColor->isVisibleTo(windows.first()), open);
+        // Shown open or not, the panel counts as not opened by the user.
+        QVERIFY(!windows.first()->menu_showed);
+    }
+
+    void failedRestoreLeavesTheNoteArchived()
+    {
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        openArchive(1);
+        selectRows({0});
+        const int listed = int(notes().listSObjects().size());
+        const int trayEntries = int(Main->TrayPopupMenu->actions().size());
+        // The window cannot read its pictures.
+        QVERIFY(pDB->CMD(QStringLiteral("alter table pictures rename to pictures_away")));
+        QVERIFY_THROWS_EXCEPTION(std::exception, fArchive->bRestoreClick());
+        QVERIFY(pDB->CMD(QStringLiteral("alter table pictures_away rename to pictures")));
+        QCOMPARE(arch(id), 1);
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"note"});
+        QCOMPARE(notes().listSObjects().size(), listed);
+        QCOMPARE(Main->TrayPopupMenu->actions().size(), trayEntries);
+        QVERIFY(!noSaveParams);
+    }
+
+    // A listed note that came back meanwhile by another way is not restored twice.
+    void noteNoLongerArchivedIsLeftAlone()
+    {
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        openArchive(1);
+        selectRows({0});
+        pDB->CMD(QStringLiteral("update objects set arch=0 where nid_object=?"), {id});
+        fArchive->bRestoreClick();
+        QVERIFY(openWindows(id).isEmpty());
+        QCOMPARE(fArchive->model()->rowCount(), 0);
+    }
+
+    // ---- delete ----
+
+    void deleting_data()
+    {
+        QTest::addColumn<QString>("way"); // "button", "Ctrl+Delete"
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("button") << "button"
+                                << "" << false << true;
+        QTest::newRow("Ctrl+Delete, yes") << "Ctrl+Delete"
+                                          << "cxButton1" << true << true;
+        QTest::newRow("Ctrl+Delete, no") << "Ctrl+Delete"
+                                         << "cxButton2" << true << false;
+    }
+    void deleting()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, deleted);
+        QList<int> selected;
+        for (const char *head : {"one", "two"}) {
+            const int id = ArchiveRows::insert({QLatin1String(head), QLatin1String(head)});
+            ArchiveRows::addPicture(id);
+            ArchiveRows::addPicture(id);
+            selected.append(id);
+        }
+        const int kept = ArchiveRows::insert({QStringLiteral("kept"), QStringLiteral("kept")});
+        ArchiveRows::addPicture(kept);
+        openArchive(3);
+        selectRows({0, 1});
+        bool questionCame = false;
+        answerNextQuestion(answer.isEmpty() ? QStringLiteral("cxButton2") : answer, &questionCame);
+        if (way == QLatin1String("button")) {
+            QTest::mouseClick(control<QToolButton>("bDelete"), Qt::LeftButton);
+        } else {
+            fArchive->grid()->setFocus();
+            QTest::keyClick(fArchive->grid(), Qt::Key_Delete, Qt::ControlModifier);
+        }
+        QCOMPARE(questionCame, asked);
+        for (int id : std::as_const(selected)) {
+            QCOMPARE(noteRows(id), deleted ? 0 : 1);
+            QCOMPARE(pictureRows(id), deleted ? 0 : 2);
+        }
+        QCOMPARE(noteRows(kept), 1);
+        QCOMPARE(pictureRows(kept), 1);
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive),
+                 deleted ? QStringList{"kept"} : QStringList({"one", "two", "kept"}));
+        if (!asked)
+            QVERIFY(!fArchive->preview());
+    }
+
+    // Right after opening nothing is selected, though the first note is shown.
+    void nothingSelectedNothingDone()
+    {
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        openArchive(1);
+        QVERIFY(fArchive->preview());
+        fArchive->bRestoreClick();
+        fArchive->bDeleteClick();
+        QCOMPARE(arch(id), 1);
+        QVERIFY(openWindows(id).isEmpty());
+        QCOMPARE(fArchive->model()->rowCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestArchiveNotes)
+#include "tst_archive_notes.moc"
