@@ -530,7 +530,7 @@ void TfFunctional::scrollerResize()
         panel->resize(newWidth, panelHeight);
     }
     PictureHeight = scroller->height();
-    if (pDB) {
+    if (pDB && !preview) {
         pDB->CMD(QStringLiteral("update objects set PictureHeight=? where nid_object=?"),
                  {PictureHeight, idObj});
     }

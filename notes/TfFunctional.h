@@ -140,6 +140,7 @@ public:
     int maxpos = 0;  // width of the laid-out panels with their gaps (0 without panels)
     int PictureHeight = 0;
     int idObj = 0;
+    bool preview = false; // the strip of the archive's preview stores nothing
 
     static constexpr int Gap = 5;        // between two picture panels
     static constexpr int ScrollStep = 3; // pixels per arrow timer tick

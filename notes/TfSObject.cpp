@@ -388,6 +388,7 @@ void TfSObject::getObject()
     sObject->setColor(Panel2->palette().color(QPalette::Window));
     sObject->idObj = id;
     sObject->form->idObj = id;
+    sObject->form->preview = simpleMode;
     if (!simpleMode)
         setAcceptDrops(true);
     iconExtensions.clear();

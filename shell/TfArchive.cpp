@@ -340,8 +340,6 @@ void TfArchive::buildPreview(int id)
                                                       : stripHeight.AsInteger());
     content.readData();
     content.funcobj->setReadOnly(true);
-    // What a note stores is keyed by its row; a preview's strip has none to store its height in.
-    content.form->idObj = 0;
     note->setParent(ui->Panel1, Qt::Widget);
     ui->Panel1->layout()->addWidget(note.get());
     m_preview = note.release();
