@@ -1,47 +1,98 @@
 #include "SqlFunctions.h"
 
-#include <QList>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace {
+
+using CodePoints = QVarLengthArray<char32_t, 256>;
 
 struct Token
 {
     enum Kind { Literal, AnyChar, AnyRun } kind;
     char32_t ch;
 };
+using Pattern = std::vector<Token>;
 
-QList<Token> tokenize(const QList<uint> &pattern, uint escape, bool hasEscape)
+char32_t fold(char32_t c)
 {
-    QList<Token> tokens;
-    for (int i = 0; i < pattern.size(); ++i) {
-        const uint c = pattern.at(i);
+    return QChar::toCaseFolded(c);
+}
+
+// The case-folded code points of UTF-8 text; a malformed byte counts as U+FFFD.
+void foldUtf8(const unsigned char *text, int length, CodePoints *out)
+{
+    out->clear();
+    int i = 0;
+    while (i < length) {
+        const unsigned char b = text[i];
+        int extra = 0;
+        char32_t c = b;
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            c = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            c = b & 0x07;
+        } else if (b >= 0x80) {
+            extra = -1;
+        }
+        bool valid = extra >= 0 && i + extra < length;
+        for (int k = 1; valid && k <= extra; ++k) {
+            if ((text[i + k] & 0xC0) != 0x80)
+                valid = false;
+            else
+                c = (c << 6) | (text[i + k] & 0x3F);
+        }
+        if (!valid) {
+            out->append(0xFFFD);
+            ++i;
+            continue;
+        }
+        out->append(fold(c));
+        i += extra + 1;
+    }
+}
+
+Pattern tokenize(const CodePoints &pattern, char32_t escape, bool hasEscape)
+{
+    Pattern tokens;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const char32_t c = pattern.at(i);
         if (hasEscape && c == escape && i + 1 < pattern.size()) {
-            tokens.append({Token::Literal, pattern.at(++i)});
-        } else if (c == '%') {
-            if (tokens.isEmpty() || tokens.last().kind != Token::AnyRun)
-                tokens.append({Token::AnyRun, 0});
-        } else if (c == '_') {
-            tokens.append({Token::AnyChar, 0});
+            tokens.push_back({Token::Literal, pattern.at(++i)});
+        } else if (c == U'%') {
+            if (tokens.empty() || tokens.back().kind != Token::AnyRun)
+                tokens.push_back({Token::AnyRun, 0});
+        } else if (c == U'_') {
+            tokens.push_back({Token::AnyChar, 0});
         } else {
-            tokens.append({Token::Literal, c});
+            tokens.push_back({Token::Literal, c});
         }
     }
     return tokens;
 }
 
 // Greedy wildcard matching with one back-track point: linear in practice, never recursive.
-bool matchTokens(const QList<Token> &p, const QList<uint> &s)
+bool matchTokens(const Pattern &p, const CodePoints &s)
 {
-    int pi = 0, si = 0, starP = -1, starS = 0;
+    size_t pi = 0, starP = 0;
+    qsizetype si = 0, starS = 0;
+    bool star = false;
     while (si < s.size()) {
         if (pi < p.size() && p[pi].kind == Token::AnyRun) {
+            star = true;
             starP = pi++;
             starS = si;
         } else if (pi < p.size() && (p[pi].kind == Token::AnyChar || p[pi].ch == s.at(si))) {
             ++pi;
             ++si;
-        } else if (starP >= 0) {
+        } else if (star) {
             pi = starP + 1;
             si = ++starS;
         } else {
@@ -53,10 +104,21 @@ bool matchTokens(const QList<Token> &p, const QList<uint> &s)
     return pi == p.size();
 }
 
-QString argText(sqlite3_value *v)
+// The escape character of like(pattern, text, escape), folded; false when it is not one
+// character.
+bool escapeOf(sqlite3_value *v, char32_t *escape)
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-    return QString::fromUtf8(text, sqlite3_value_bytes(v));
+    CodePoints e;
+    foldUtf8(sqlite3_value_text(v), sqlite3_value_bytes(v), &e);
+    if (e.size() != 1)
+        return false;
+    *escape = e.at(0);
+    return true;
+}
+
+void deletePattern(void *pattern)
+{
+    delete static_cast<Pattern *>(pattern);
 }
 
 void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -67,27 +129,44 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             return;
         }
     }
-    // SQLite calls like(pattern, text [, escape]).
-    QChar escape;
-    if (argc == 3) {
-        const QString e = argText(argv[2]);
-        if (e.size() != 1) {
+    // SQLite calls like(pattern, text [, escape]). A search runs one pattern over every row: it
+    // is prepared once and kept with the statement while the pattern stays the same.
+    Pattern prepared;
+    const auto *pattern = static_cast<const Pattern *>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        char32_t escape = 0;
+        if (argc == 3 && !escapeOf(argv[2], &escape)) {
             sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
             return;
         }
-        escape = e.at(0);
+        CodePoints folded;
+        foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), &folded);
+        prepared = tokenize(folded, escape, argc == 3);
+        // SQLite may drop the kept copy at once (a pattern that changes from row to row).
+        sqlite3_set_auxdata(ctx, 0, new Pattern(prepared), deletePattern);
+        pattern = &prepared;
     }
-    sqlite3_result_int(ctx, likeMatches(argText(argv[0]), argText(argv[1]), escape) ? 1 : 0);
+    CodePoints text;
+    foldUtf8(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), &text);
+    sqlite3_result_int(ctx, matchTokens(*pattern, text) ? 1 : 0);
+}
+
+CodePoints foldedOf(const QString &s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    CodePoints out;
+    foldUtf8(reinterpret_cast<const unsigned char *>(utf8.constData()), int(utf8.size()), &out);
+    return out;
 }
 
 } // namespace
 
 bool likeMatches(const QString &pattern, const QString &text, QChar escape)
 {
-    const QList<uint> p = pattern.toCaseFolded().toUcs4();
-    const QList<uint> s = text.toCaseFolded().toUcs4();
-    const uint esc = escape.isNull() ? 0 : QString(escape).toCaseFolded().toUcs4().value(0);
-    return matchTokens(tokenize(p, esc, !escape.isNull()), s);
+    const CodePoints e = foldedOf(QString(escape));
+    return matchTokens(
+        tokenize(foldedOf(pattern), escape.isNull() ? 0 : e.value(0), !escape.isNull()),
+        foldedOf(text));
 }
 
 void registerSqlFunctions(sqlite3 *db)

@@ -302,6 +302,42 @@ private slots:
             found);
     }
 
+    // One pattern over many rows, a pattern that changes from row to row, the escape, and a
+    // character outside the basic plane, which is one character to "_".
+    void likeOverRows_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("found");
+        QTest::newRow("one pattern") << "tData like ?"
+                                     << "%Б%" << 2;
+        QTest::newRow("pattern per row") << "tData like cnm_object"
+                                         << "" << 3;
+        QTest::newRow("escape") << "tData like ? escape '!'"
+                                << "100!%" << 1;
+        QTest::newRow("escape not one character") << "tData like ? escape '!!'"
+                                                  << "100!%" << -1;
+        QTest::newRow("wide character") << "tData like ?"
+                                        << "x_y" << 1;
+    }
+    void likeOverRows()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, pattern);
+        QFETCH(int, found);
+        const QList<QPair<QString, QString>> rows = {
+            {"%б%", "абв"}, {"_Б_", "ГБД"}, {"100%", "100%"}, {"%9", "1000"}, {"x%", "x😀y"}};
+        for (const auto &row : rows)
+            QVERIFY(
+                pDB->CMD(QStringLiteral("insert into objects (cnm_object, tData) values (?, ?)"),
+                         {row.first, row.second}));
+        const QString sql = QStringLiteral("select count(*) from objects where ") + condition;
+        if (found < 0)
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, pDB->Int(sql, {pattern}));
+        else
+            QCOMPARE(pDB->Int(sql, pattern.isEmpty() ? TVals() : TVals{pattern}), found);
+    }
+
     void dateTimesAreStoredSortable()
     {
         const QDateTime when(QDate(2011, 3, 5), QTime(9, 7, 2));
