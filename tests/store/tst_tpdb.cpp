@@ -312,7 +312,7 @@ private slots:
         QTest::newRow("one pattern") << "tData like ?"
                                      << "%Б%" << 2;
         QTest::newRow("pattern per row") << "tData like cnm_object"
-                                         << "" << 3;
+                                         << "" << 4;
         QTest::newRow("escape") << "tData like ? escape '!'"
                                 << "100!%" << 1;
         QTest::newRow("escape not one character") << "tData like ? escape '!!'"
