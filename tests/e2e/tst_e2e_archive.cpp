@@ -11,17 +11,6 @@ using E2E::Program;
 
 namespace {
 
-QString archivedRow(const QString &text, int l, int t)
-{
-    return QStringLiteral(
-               "insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, arch, "
-               "head, data, tData) values ('noname', 1, 220, 160, %2, %3, 2, -1, 0, 1, 1, '%1', "
-               "cast('{\\rtf1\\ansi %1\\par}' as blob), '%1' || char(13, 10));")
-        .arg(text)
-        .arg(l)
-        .arg(t);
-}
-
 QString xdotool(const QStringList &arguments)
 {
     QProcess process;
@@ -48,12 +37,12 @@ private slots:
     void searchAndRestore()
     {
         QTemporaryDir dir;
-        const QString folder =
-            TestDb::makeProgramFolder(dir.path(),
-                                      QStringLiteral("update objects set arch=1;") +
-                                          archivedRow(QStringLiteral("Alpha"), 100, 100) +
-                                          archivedRow(QStringLiteral("Beta"), 500, 120),
-                                      true, true);
+        const QString folder = TestDb::makeProgramFolder(
+            dir.path(),
+            QStringLiteral("update objects set arch=1;") +
+                E2E::noteRowSql(QStringLiteral("Alpha"), QRect(100, 100, 220, 160), true) +
+                E2E::noteRowSql(QStringLiteral("Beta"), QRect(500, 120, 220, 160), true),
+            true, true);
         Program program(folder);
         QVERIFY(program.startAndWait());
 

@@ -63,12 +63,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = TestDb::makeProgramFolder(
-            dir.path(),
-            QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
-                           "ty, arch, data, tData) values ('noname', 1, 300, 260, 500, 300, 2, "
-                           "-1, 0, 1, 0, cast('{\\rtf1\\ansi Target\\par}' as blob), "
-                           "'Target' || char(13, 10));"),
-            false, true);
+            dir.path(), E2E::noteRowSql(QStringLiteral("Target"), QRect(500, 300, 300, 260)), false,
+            true);
         const QString picture = dir.filePath(QStringLiteral("Holiday.PNG"));
         QImage image(160, 90, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);

@@ -10,17 +10,6 @@ using E2E::Program;
 
 namespace {
 
-QString noteRow(const QString &text, int l, int t)
-{
-    return QStringLiteral(
-               "insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, "
-               "arch, data, tData) values ('noname', 1, 220, 160, %2, %3, 2, -1, 0, 1, 0, "
-               "cast('{\\rtf1\\ansi %1\\par}' as blob), '%1' || char(13, 10));")
-        .arg(text)
-        .arg(l)
-        .arg(t);
-}
-
 int visibleWindowsOf(const QString &pid)
 {
     QProcess search;
@@ -45,8 +34,9 @@ private slots:
         QTemporaryDir dir;
         const QString folder = TestDb::makeProgramFolder(
             dir.path(),
-            noteRow(QStringLiteral("Alpha"), 100, 100) + noteRow(QStringLiteral("Beta"), 500, 120) +
-                noteRow(QStringLiteral("Gamma"), 300, 420),
+            E2E::noteRowSql(QStringLiteral("Alpha"), QRect(100, 100, 220, 160)) +
+                E2E::noteRowSql(QStringLiteral("Beta"), QRect(500, 120, 220, 160)) +
+                E2E::noteRowSql(QStringLiteral("Gamma"), QRect(300, 420, 220, 160)),
             false, true);
         Program program(folder);
         QVERIFY(program.startAndWait());
@@ -92,7 +82,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = TestDb::makeProgramFolder(
-            dir.path(), noteRow(QStringLiteral("Old"), 100, 100), false, true);
+            dir.path(), E2E::noteRowSql(QStringLiteral("Old"), QRect(100, 100, 220, 160)), false,
+            true);
         Program program(folder);
         QVERIFY(program.startAndWait());
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Old$"), 1));

@@ -243,15 +243,6 @@ std::optional<Accessible> applicationRoot(const QDBusConnection &bus, const QStr
     return std::nullopt;
 }
 
-QString noteRow(const QString &text)
-{
-    return QStringLiteral(
-               "insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, "
-               "arch, data, tData) values ('noname', 1, 240, 180, 100, 100, 2, -1, 0, 1, 0, "
-               "cast('{\\rtf1\\ansi %1\\par}' as blob), '%1' || char(13, 10));")
-        .arg(text);
-}
-
 void run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -358,8 +349,9 @@ private slots:
         AccessibilityBus accessibility(connection, bus.address);
 
         QTemporaryDir dir;
-        const QString folder =
-            TestDb::makeProgramFolder(dir.path(), noteRow(QStringLiteral("Alpha")), true, true);
+        const QString folder = TestDb::makeProgramFolder(
+            dir.path(), E2E::noteRowSql(QStringLiteral("Alpha"), QRect(100, 100, 240, 180)), true,
+            true);
         auto start = [&](Program &program) {
             tray.items.clear();
             QProcessEnvironment env = program.process().processEnvironment();

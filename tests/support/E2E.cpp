@@ -7,6 +7,21 @@
 
 namespace E2E {
 
+QString noteRowSql(const QString &text, const QRect &geometry, bool archived)
+{
+    return QStringLiteral(
+               "insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, "
+               "arch, head, data, tData) values ('noname', 1, %2, %3, %4, %5, 2, -1, 0, "
+               "1, %6, '%1', cast('{\\rtf1\\ansi %1\\par}' as blob), "
+               "'%1' || char(13, 10));")
+        .arg(text)
+        .arg(geometry.width())
+        .arg(geometry.height())
+        .arg(geometry.x())
+        .arg(geometry.y())
+        .arg(archived ? 1 : 0);
+}
+
 namespace {
 
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)

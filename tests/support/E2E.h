@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -8,6 +9,10 @@
 // Helpers for end-to-end tests: the real program in a temporary program folder on the test's
 // own X display, driven and observed with xdotool.
 namespace E2E {
+
+// SQL storing a note of one line of text (also its head) at the given place and size, on the
+// desktop or archived.
+QString noteRowSql(const QString &text, const QRect &geometry, bool archived = false);
 
 // X windows whose name matches the regular expression (mapped or not).
 QStringList windowsNamed(const QString &pattern);
