@@ -748,7 +748,7 @@ void TfSObject::setCaptMenu(int tag)
     if (!item)
         return;
     const QString line = sObject ? sObject->getFirstLine() : QString();
-    auto *menu = qobject_cast<QMenu *>(item->associatedObjects().value(0));
+    const auto *menu = qobject_cast<QMenu *>(item->associatedObjects().value(0));
     const QFontMetrics metrics(menu ? menu->font() : font());
     QString caption = line;
     if (metrics.horizontalAdvance(line) > MenuCaptionWidth) {
@@ -757,8 +757,6 @@ void TfSObject::setCaptMenu(int tag)
         chopCharacter(caption);
         caption += QStringLiteral("...");
         item->setToolTip(plainHint(line));
-        if (menu)
-            menu->setToolTipsVisible(true);
     }
     if (caption.isEmpty())
         caption = QStringLiteral("Tackly - ") + langTexts.value(3005);

@@ -52,6 +52,8 @@ void TMain::createTrayMenu()
 {
     TrayPopupMenu = new QMenu(this);
     TrayPopupMenu->setObjectName(QStringLiteral("TrayPopupMenu"));
+    // A note's entry cut to fit shows its whole first line as a tooltip.
+    TrayPopupMenu->setToolTipsVisible(true);
     auto add = [this](const char *name, const QString &caption,
                       const QString &shortcut = QString()) {
         QAction *action = TrayPopupMenu->addAction(caption);

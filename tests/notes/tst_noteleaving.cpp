@@ -501,7 +501,6 @@ private slots:
             QVERIFY(metrics.horizontalAdvance(start + characters(rest, 3)) > 120);
         }
         QCOMPARE(shownHint(item->toolTip()), cut ? line : QStringLiteral("earlier hint"));
-        QVERIFY(!cut || NoteFixture::trayMenu().toolTipsVisible());
     }
 };
 

@@ -76,6 +76,8 @@ private slots:
         QCOMPARE(Main->mnuMainArh->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+A")));
         QVERIFY(Main->mnuMainArh->isVisible());
         QVERIFY(Main->Autorun->isCheckable());
+        // A note entry cut to fit shows its whole first line as a tooltip.
+        QVERIFY(Main->TrayPopupMenu->toolTipsVisible());
     }
 
     void hotKeysAreRegistered() { QVERIFY(keys()->registered()); }
