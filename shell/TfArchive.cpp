@@ -138,7 +138,7 @@ void TfArchive::setCapts()
     setHint(ui->edFind, QStringLiteral("12006"));
     setHint(ui->cbOnlyHeads, QStringLiteral("12007"));
     setHint(ui->bHelp, QStringLiteral("12008"));
-    setHint(ui->bClearResult, QStringLiteral("12009"));
+    setHint(ui->bClearResult, QStringLiteral("12013"));
     m_model->setHeaderData(ArchiveModel::CreatedColumn, Qt::Horizontal,
                            langText(QStringLiteral("2101")));
     m_model->setHeaderData(ArchiveModel::ChangedColumn, Qt::Horizontal,

@@ -33,7 +33,7 @@ const QString Terms = QStringLiteral(
     "2002=Note archive\n2003=in titles only\n2027=Find\n2030=Nothing found\n2031=Found\n"
     "2101=Created\n2102=Changed\n2103=Title\n12002=The archive\n12003=Delete for good\n"
     "12004=Restore\n12005=Search\n12006=Search text\n12007=Titles only\n12008=Help\n"
-    "12009=Clear the search\n");
+    "12013=Clear the search\n");
 
 } // namespace
 

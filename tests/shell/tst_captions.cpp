@@ -1,3 +1,4 @@
+#include "ArchiveModel.h"
 #include "FakeShell.h"
 #include "Forms.h"
 #include "Lang.h"
@@ -20,6 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -47,26 +49,41 @@ QString shownText(QWidget *form, const char *name)
     return QStringLiteral("no control ") + QLatin1String(name);
 }
 
-Probe text(QWidget *const *form, const char *name)
+// A program-wide form, read when the probe runs.
+using Form = QWidget *(*)();
+
+Probe text(Form form, const char *name)
 {
-    return [form, name] { return shownText(*form, name); };
+    return [form, name] { return shownText(form(), name); };
 }
 
-Probe title(QWidget *const *form)
+Probe title(Form form)
 {
-    return [form] { return (*form)->windowTitle(); };
+    return [form] { return form()->windowTitle(); };
 }
 
-Probe item(QWidget *const *form, const char *name, int i)
+Probe item(Form form, const char *name, int i)
 {
     return [form, name, i] {
-        return (*form)->findChild<TsRadioGroup *>(QLatin1String(name))->Items().value(i);
+        return form()->findChild<TsRadioGroup *>(QLatin1String(name))->Items().value(i);
     };
 }
 
-Probe hint(QWidget *const *form, const char *name)
+// A hint, or with a name of nullptr the form's own hint.
+Probe hint(Form form, const char *name)
 {
-    return [form, name] { return (*form)->findChild<QWidget *>(QLatin1String(name))->toolTip(); };
+    return [form, name] {
+        QWidget *w = name ? form()->findChild<QWidget *>(QLatin1String(name)) : form();
+        return w->toolTip();
+    };
+}
+
+Probe columnTitle(int column)
+{
+    return [column] {
+        auto *grid = fArchive->findChild<QTableView *>(QStringLiteral("JvDBGrid1"));
+        return grid->model()->headerData(column, Qt::Horizontal).toString();
+    };
 }
 
 Probe menu(QAction *TMain::*action)
@@ -92,17 +109,17 @@ Probe noteHint(Control *TfSObject::*control)
     };
 }
 
-QWidget *const *options()
+QWidget *options()
 {
-    return reinterpret_cast<QWidget *const *>(&fOptions);
+    return fOptions;
 }
-QWidget *const *archive()
+QWidget *archive()
 {
-    return reinterpret_cast<QWidget *const *>(&fArchive);
+    return fArchive;
 }
-QWidget *const *about()
+QWidget *about()
 {
-    return reinterpret_cast<QWidget *const *>(&fAbout);
+    return fAbout;
 }
 
 struct Row
@@ -116,42 +133,44 @@ struct Row
 QList<Row> table()
 {
     QList<Row> rows = {
-        {"1002", menu(&TMain::New1)},       {"1003", menu(&TMain::mnuMainArh)},
-        {"1004", menu(&TMain::mnuOptions)}, {"1005", menu(&TMain::Autorun)},
-        {"1006", menu(&TMain::ExitItem)},   {"2002", title(archive())},
-        {"2004", title(options())},         {"2005", text(options(), "gbNew")},
+        {"1002", menu(&TMain::New1)},           {"1003", menu(&TMain::mnuMainArh)},
+        {"1004", menu(&TMain::mnuOptions)},     {"1005", menu(&TMain::Autorun)},
+        {"1006", menu(&TMain::ExitItem)},       {"2002", title(archive)},
+        {"2003", text(archive, "cbOnlyHeads")}, {"2004", title(options)},
+        {"2005", text(options, "gbNew")},
     };
     auto radio = [&rows](const QString &key, const char *name) {
-        rows.append({key, text(options(), name)});
-        rows.append({key + QStringLiteral(".000"), item(options(), name, 0)});
-        rows.append({key + QStringLiteral(".001"), item(options(), name, 1)});
+        rows.append({key, text(options, name)});
+        rows.append({key + QStringLiteral(".000"), item(options, name, 0)});
+        rows.append({key + QStringLiteral(".001"), item(options, name, 1)});
     };
     radio("2006", "rgScreenPosition");
     radio("2007", "rgSize");
     radio("2008", "rgColor");
     radio("2009", "rgStyle");
     rows += {
-        {"2010", text(options(), "lbX")},         {"2011", text(options(), "lbY")},
-        {"2012", text(options(), "lbW")},         {"2013", text(options(), "lbH")},
-        {"2014", text(options(), "gbMain")},      {"2015", text(options(), "lbLang")},
-        {"2016", text(options(), "cbAutoStart")},
+        {"2010", text(options, "lbX")},         {"2011", text(options, "lbY")},
+        {"2012", text(options, "lbW")},         {"2013", text(options, "lbH")},
+        {"2014", text(options, "gbMain")},      {"2015", text(options, "lbLang")},
+        {"2016", text(options, "cbAutoStart")},
     };
     radio("2017", "rgToDeleteArchive");
     radio("2018", "rgAutoSave");
     radio("2019", "rgAutoClose");
     radio("2034", "rgPalette");
-    rows.append({"2020", text(options(), "gbArchive")});
+    rows.append({"2020", text(options, "gbArchive")});
     radio("2021", "rgArchive");
     rows += {
-        {"2022", text(options(), "bApply")},
-        {"2023", text(options(), "bDefault")},
-        {"2024", text(options(), "bOk")},
-        {"2025", text(options(), "bCancel")},
+        {"2022", text(options, "bApply")},
+        {"2023", text(options, "bDefault")},
+        {"2024", text(options, "bOk")},
+        {"2025", text(options, "bCancel")},
     };
     radio("2026", "rgFind");
     rows += {
-        {"2028", text(options(), "lbCaptFont")},
-        {"2029", text(options(), "bFontSet")},
+        {"2027", text(archive, "lbFind")},
+        {"2028", text(options, "lbCaptFont")},
+        {"2029", text(options, "bFontSet")},
     };
     for (int key : {2030, 2031, 2201, 3001, 3002, 3003, 3004, 3005, 4001, 4002})
         rows.append({QString::number(key), kept(key)});
@@ -162,18 +181,34 @@ QList<Row> table()
     for (int key : {5001, 5002, 5003, 5004, 5005, 5006})
         rows.append({QString::number(key), kept(key)});
     rows += {
-        {"5001", text(about(), "Label1")}, {"5002", text(about(), "Label3")},
-        {"5003", text(about(), "Label4")}, {"5004", text(about(), "Label5")},
-        {"5005", text(about(), "Label9")}, {"5006", text(about(), "Label10")},
+        {"5001", text(about, "Label1")}, {"5002", text(about, "Label3")},
+        {"5003", text(about, "Label4")}, {"5004", text(about, "Label5")},
+        {"5005", text(about, "Label9")}, {"5006", text(about, "Label10")},
     };
     radio("2032", "rgShowPictures");
     radio("2033", "rgShowPictFileName");
     rows += {
-        {"12009", hint(options(), "bApply")},      {"12010", hint(options(), "bDefault")},
-        {"12011", hint(options(), "bOk")},         {"12012", hint(options(), "bCancel")},
-        {"13002", noteHint(&TfSObject::bClose)},   {"13003", noteHint(&TfSObject::bOpens)},
-        {"13004", noteHint(&TfSObject::bColor)},   {"13005", noteHint(&TfSObject::bExpress)},
-        {"13006", noteHint(&TfSObject::bTopMost)}, {"13007", noteHint(&TfSObject::Panel5)},
+        {"12002", hint(archive, nullptr)},
+        {"12003", hint(archive, "bDelete")},
+        {"12004", hint(archive, "bRestore")},
+        {"12005", hint(archive, "bFind")},
+        {"12006", hint(archive, "edFind")},
+        {"12007", hint(archive, "cbOnlyHeads")},
+        {"12008", hint(archive, "bHelp")},
+        {"12013", hint(archive, "bClearResult")},
+        {"12009", hint(options, "bApply")},
+        {"12010", hint(options, "bDefault")},
+        {"12011", hint(options, "bOk")},
+        {"12012", hint(options, "bCancel")},
+        {"2101", columnTitle(ArchiveModel::CreatedColumn)},
+        {"2102", columnTitle(ArchiveModel::ChangedColumn)},
+        {"2103", columnTitle(ArchiveModel::HeadColumn)},
+        {"13002", noteHint(&TfSObject::bClose)},
+        {"13003", noteHint(&TfSObject::bOpens)},
+        {"13004", noteHint(&TfSObject::bColor)},
+        {"13005", noteHint(&TfSObject::bExpress)},
+        {"13006", noteHint(&TfSObject::bTopMost)},
+        {"13007", noteHint(&TfSObject::Panel5)},
         {"13008", noteHint(&TfSObject::bArchive)},
     };
     return rows;
