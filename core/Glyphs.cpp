@@ -53,69 +53,83 @@ QColor swatchColor(int colorNumber)
 
 QPixmap colorButton(int colorNumber)
 {
-    QPixmap pixmap = blank();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Ink, 1));
-    p.setBrush(swatchColor(colorNumber));
-    p.drawEllipse(QRectF(3.5, 3.5, 11, 11));
-    return pixmap;
+    return cached(QStringLiteral("tackly-color-%1").arg(colorNumber), [=] {
+        QPixmap pixmap = blank();
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Ink, 1));
+        p.setBrush(swatchColor(colorNumber));
+        p.drawEllipse(QRectF(3.5, 3.5, 11, 11));
+        return pixmap;
+    });
 }
 
 QIcon colorSwatch(int colorNumber)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::white);
-    QPainter p(&pixmap);
-    p.setPen(QPen(Ink, 1));
-    p.setBrush(swatchColor(colorNumber));
-    p.drawRect(2, 2, 11, 11);
-    return QIcon(pixmap);
+    return QIcon(cached(QStringLiteral("tackly-swatch-%1").arg(colorNumber), [=] {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::white);
+        QPainter p(&pixmap);
+        p.setPen(QPen(Ink, 1));
+        p.setBrush(swatchColor(colorNumber));
+        p.drawRect(2, 2, 11, 11);
+        return pixmap;
+    }));
 }
 
 QPixmap topMost(bool onTop)
 {
-    QPixmap pixmap = blank();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(inkPen());
-    // A pin: upright when the note stays on top, lying when it does not.
-    p.translate(9, 9);
-    if (!onTop)
-        p.rotate(45);
-    p.setBrush(onTop ? QColor(0xD0, 0x30, 0x30) : QColor(0xB0, 0xB0, 0xB0));
-    p.drawEllipse(QRectF(-3.5, -7, 7, 7));
-    p.drawLine(QPointF(0, 0), QPointF(0, 7));
-    return pixmap;
+    return cached(onTop ? QStringLiteral("tackly-on-top") : QStringLiteral("tackly-not-on-top"),
+                  [=] {
+                      QPixmap pixmap = blank();
+                      QPainter p(&pixmap);
+                      p.setRenderHint(QPainter::Antialiasing);
+                      p.setPen(inkPen());
+                      // A pin: upright when the note stays on top, lying when it does not.
+                      p.translate(9, 9);
+                      if (!onTop)
+                          p.rotate(45);
+                      p.setBrush(onTop ? QColor(0xD0, 0x30, 0x30) : QColor(0xB0, 0xB0, 0xB0));
+                      p.drawEllipse(QRectF(-3.5, -7, 7, 7));
+                      p.drawLine(QPointF(0, 0), QPointF(0, 7));
+                      return pixmap;
+                  });
 }
 
 QPixmap opens(bool rolledUp)
 {
-    QPixmap pixmap = blank();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(inkPen());
-    // Chevron up to roll up, down to roll down again.
-    if (rolledUp)
-        p.drawPolyline(QPolygonF({{4.5, 7}, {9, 11.5}, {13.5, 7}}));
-    else
-        p.drawPolyline(QPolygonF({{4.5, 11}, {9, 6.5}, {13.5, 11}}));
-    return pixmap;
+    return cached(rolledUp ? QStringLiteral("tackly-rolled-up") : QStringLiteral("tackly-unrolled"),
+                  [=] {
+                      QPixmap pixmap = blank();
+                      QPainter p(&pixmap);
+                      p.setRenderHint(QPainter::Antialiasing);
+                      p.setPen(inkPen());
+                      // Chevron up to roll up, down to roll down again.
+                      if (rolledUp)
+                          p.drawPolyline(QPolygonF({{4.5, 7}, {9, 11.5}, {13.5, 7}}));
+                      else
+                          p.drawPolyline(QPolygonF({{4.5, 11}, {9, 6.5}, {13.5, 11}}));
+                      return pixmap;
+                  });
 }
 
 QPixmap express(bool panelOpen)
 {
-    QPixmap pixmap = blank();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Ink);
-    // A triangle pointing to where the panel goes.
-    if (panelOpen)
-        p.drawPolygon(QPolygonF({{11.5, 5}, {11.5, 13}, {6, 9}}));
-    else
-        p.drawPolygon(QPolygonF({{6.5, 5}, {6.5, 13}, {12, 9}}));
-    return pixmap;
+    return cached(panelOpen ? QStringLiteral("tackly-panel-open")
+                            : QStringLiteral("tackly-panel-closed"),
+                  [=] {
+                      QPixmap pixmap = blank();
+                      QPainter p(&pixmap);
+                      p.setRenderHint(QPainter::Antialiasing);
+                      p.setPen(Qt::NoPen);
+                      p.setBrush(Ink);
+                      // A triangle pointing to where the panel goes.
+                      if (panelOpen)
+                          p.drawPolygon(QPolygonF({{11.5, 5}, {11.5, 13}, {6, 9}}));
+                      else
+                          p.drawPolygon(QPolygonF({{6.5, 5}, {6.5, 13}, {12, 9}}));
+                      return pixmap;
+                  });
 }
 
 QPixmap archive()
@@ -169,14 +183,16 @@ QPixmap stripArrow(bool pointsLeft)
 
 QPixmap splitter()
 {
-    QPixmap pixmap = blank(169, 26);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 90));
-    for (int i = 0; i < 7; ++i)
-        p.drawEllipse(QPointF(66 + i * 6, 13), 1.6, 1.6);
-    return pixmap;
+    return cached(QStringLiteral("tackly-splitter"), [] {
+        QPixmap pixmap = blank(169, 26);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 90));
+        for (int i = 0; i < 7; ++i)
+            p.drawEllipse(QPointF(66 + i * 6, 13), 1.6, 1.6);
+        return pixmap;
+    });
 }
 
 QIcon appIcon()
