@@ -3,7 +3,6 @@
 #include "TpDB.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,19 +10,18 @@ using E2E::Program;
 
 namespace {
 
-QString xdotool(const QStringList &arguments)
+QString activeWindow()
 {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    QString output;
+    E2E::xdotool({"getactivewindow"}, &output);
+    return output.trimmed();
 }
 
 // A click at a point of a window's own area.
 void clickAt(const QString &window, int x, int y)
 {
-    xdotool({"mousemove", "--window", window, "--sync", QString::number(x), QString::number(y),
-             "click", "1"});
+    E2E::xdotool({"mousemove", "--window", window, "--sync", QString::number(x), QString::number(y),
+                  "click", "1"});
 }
 
 } // namespace
@@ -49,10 +47,10 @@ private slots:
         E2E::key(QStringLiteral("ctrl+alt+a"));
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Note archive$"), 1));
         const QString archive = E2E::windowsNamed(QStringLiteral("^Note archive$")).value(0);
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), archive, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), archive, 10000);
 
         // The search box has the focus as soon as the window is active.
-        xdotool({"type", "--delay", "30", "Bet"});
+        E2E::xdotool({"type", "--delay", "30", "Bet"});
         E2E::key(QStringLiteral("Return"));
         const int width = E2E::windowGeometry(archive).at(2);
         // The first row of the list, then the restore button at the right of the top bar.

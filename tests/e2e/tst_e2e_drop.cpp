@@ -11,16 +11,9 @@ using E2E::Program;
 
 namespace {
 
-void xdotool(const QStringList &arguments)
-{
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), arguments);
-    run.waitForFinished(10000);
-}
-
 void pointerTo(QPoint at)
 {
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    E2E::xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
 }
 
 // Waits until the process writes line on its standard output, reading what came before it.
@@ -45,10 +38,9 @@ QRect windowRect(const QString &pattern)
 
 bool visible(const QString &pattern)
 {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
-    search.waitForFinished(10000);
-    return !search.readAllStandardOutput().trimmed().isEmpty();
+    QString found;
+    E2E::xdotool({"search", "--onlyvisible", "--name", pattern}, &found);
+    return !found.trimmed().isEmpty();
 }
 
 } // namespace
@@ -82,7 +74,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("^Tackly drag source$")), 10000);
         const QRect note = windowRect(QStringLiteral("^Target$"));
         pointerTo(windowRect(QStringLiteral("^Tackly drag source$")).center());
-        xdotool({"mousedown", "1"});
+        E2E::xdotool({"mousedown", "1"});
         QVERIFY(waitForLine(source, "started", 10000));
         // A step at a time over the note, until it takes the drag.
         bool accepted = false;
@@ -90,7 +82,7 @@ private slots:
             pointerTo(note.center() + QPoint(step, step));
             accepted = waitForLine(source, "accepted", 250);
         }
-        xdotool({"mouseup", "1"});
+        E2E::xdotool({"mouseup", "1"});
         QVERIFY(accepted);
         QVERIFY(waitForLine(source, "dropped", 10000));
 
@@ -107,7 +99,7 @@ private slots:
         // The archive button: second from the right of the caption bar, 18 x 20 pixels each,
         // one pixel apart.
         pointerTo(note.topLeft() + QPoint(note.width() - 28, 10));
-        xdotool({"click", "1"});
+        E2E::xdotool({"click", "1"});
         QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select arch from objects")), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("^Target$")), 10000);
         QCOMPARE(pDB->Int(QStringLiteral("select t from objects")), 300);

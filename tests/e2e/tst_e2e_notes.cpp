@@ -12,13 +12,9 @@ namespace {
 
 int visibleWindowsOf(const QString &pid)
 {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {"search", "--all", "--onlyvisible", "--pid", pid, "--name", "."});
-    search.waitForFinished(10000);
-    return int(QString::fromUtf8(search.readAllStandardOutput())
-                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                   .size());
+    QString found;
+    E2E::xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "."}, &found);
+    return int(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
 } // namespace
@@ -58,9 +54,7 @@ private slots:
         const QString pid = QString::number(program.pid());
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(pid), 4, 10000);
         QTest::qWait(500);
-        QProcess type;
-        type.start(QStringLiteral("xdotool"), {"type", "--delay", "20", "Typed by a person"});
-        QVERIFY(type.waitForFinished(10000));
+        QVERIFY(E2E::xdotool({"type", "--delay", "20", "Typed by a person"}));
         QTest::qWait(300);
 
         QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
@@ -92,9 +86,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 2,
                                   10000);
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(QString::number(program.pid())), 2, 10000);
-        QProcess type;
-        type.start(QStringLiteral("xdotool"), {"type", "--delay", "20", "Kept"});
-        QVERIFY(type.waitForFinished(10000));
+        QVERIFY(E2E::xdotool({"type", "--delay", "20", "Kept"}));
         const QString typed =
             QStringLiteral("select tData from objects order by nid_object desc limit 1");
         QTRY_COMPARE_WITH_TIMEOUT(pDB->Str(typed), QStringLiteral("Kept\r\n"), 10000);

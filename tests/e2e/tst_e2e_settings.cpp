@@ -243,31 +243,20 @@ std::optional<Accessible> applicationRoot(const QDBusConnection &bus, const QStr
     return std::nullopt;
 }
 
-void run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-}
-
 void clickAt(const QPoint &point)
 {
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-         QStringLiteral("click"), QStringLiteral("1")});
+    E2E::xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                  QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 int visibleWindows(qint64 pid)
 {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+    QString found;
+    E2E::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                   QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--class"),
-                  QStringLiteral(".")});
-    search.waitForFinished(10000);
-    return int(QString::fromUtf8(search.readAllStandardOutput())
-                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                   .size());
+                  QStringLiteral(".")},
+                 &found);
+    return int(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
 QString windowType(const QString &windowId)
@@ -314,7 +303,7 @@ class TestSettingsOnDesktop : public QObject
     static void openSettings(const TrayHost &tray, const Program &program)
     {
         const QPoint at(640, 500);
-        run(QStringLiteral("xdotool"),
+        E2E::xdotool(
             {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
         const int before = visibleWindows(program.pid());
         QVERIFY(tray.openMenu(at));

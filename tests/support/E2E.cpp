@@ -22,24 +22,38 @@ QString noteRowSql(const QString &text, const QRect &geometry, bool archived)
         .arg(archived ? 1 : 0);
 }
 
+bool xdotool(const QStringList &arguments, QString *output)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    const bool finished = process.waitForFinished(10000);
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return finished;
+}
+
 namespace {
 
-QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
     process.waitForFinished(10000);
-    if (exitCode)
-        *exitCode = process.exitCode();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString xdotoolOutput(const QStringList &arguments)
+{
+    QString output;
+    xdotool(arguments, &output);
+    return output;
 }
 
 } // namespace
 
 QStringList windowsNamed(const QString &pattern)
 {
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--name"), pattern})
+    return xdotoolOutput({QStringLiteral("search"), QStringLiteral("--name"), pattern})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -57,14 +71,13 @@ bool waitForWindows(const QString &pattern, int count, int timeoutMs)
 
 void key(const QString &keys)
 {
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
 QList<int> windowGeometry(const QString &windowId)
 {
-    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                        QStringLiteral("--shell"), windowId});
+    const QString out =
+        xdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId});
     QList<int> values(4);
     for (const QString &line : out.split(QLatin1Char('\n'))) {
         const QString name = line.section(QLatin1Char('='), 0, 0);
@@ -124,10 +137,9 @@ bool Program::startAndWait(const QStringList &arguments, int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
         const QString pidText = QString::number(m_process->processId());
-        const QString found =
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
-                 pidText, QStringLiteral("--name"), QStringLiteral("^Pinlet$")});
+        const QString found = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--all"),
+                                             QStringLiteral("--pid"), pidText,
+                                             QStringLiteral("--name"), QStringLiteral("^Pinlet$")});
         if (!found.trimmed().isEmpty())
             return true;
         QTest::qWait(100);

@@ -18,6 +18,9 @@ QString noteRowSql(const QString &text, const QRect &geometry, bool archived = f
 QStringList windowsNamed(const QString &pattern);
 // Waits until exactly `count` windows match (count -1: at least one). Bounded.
 bool waitForWindows(const QString &pattern, int count = -1, int timeoutMs = 10000);
+// Runs xdotool with arguments; true when it finished within 10 s. Its standard output goes to
+// *output when given.
+bool xdotool(const QStringList &arguments, QString *output = nullptr);
 // Types keys as the X server sees real ones (xdotool key syntax, e.g. "ctrl+alt+n").
 void key(const QString &keys);
 // Geometry of a window: x, y, width, height.
