@@ -304,10 +304,7 @@ bool NoteList::ask(const QString &message, const QString &caption)
 
 void NoteList::showHelp()
 {
-    fHelp->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    fHelp->show();
-    fHelp->raise();
-    fHelp->activateWindow();
+    fHelp->showHelp();
 }
 
 bool NoteList::openFile(const QString &path, QString *error)

@@ -460,9 +460,7 @@ void TfArchive::deleteSelected(bool ask)
 
 void TfArchive::bHelpClick()
 {
-    fHelp->show();
-    fHelp->raise();
-    fHelp->activateWindow();
+    fHelp->showHelp();
 }
 
 void TfArchive::Timer1Timer()

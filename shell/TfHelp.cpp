@@ -37,6 +37,13 @@ QString TfHelp::documentPath() const
     return languageFiles.helpDocument(languageFiles.chosen(m_settings.text(SettingKey::cbLang)));
 }
 
+void TfHelp::showHelp()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
 void TfHelp::FormActivate()
 {
     const QString document = documentPath();

@@ -18,6 +18,8 @@ public:
     // Sizes the window by the screen: half its width, nearly its whole height.
     void FormCreate();
     void FormActivate();
+    // Shows the window in front and gives it the focus (it stays on top of other windows).
+    void showHelp();
     // The help document of the language chosen in the settings dialog (of the language the
     // program falls back to when none is chosen), or "" when there is no language file at all.
     QString documentPath() const;

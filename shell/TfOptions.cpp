@@ -40,6 +40,11 @@ bool editNumber(const TsEdit *edit, int *number)
     return ok;
 }
 
+QString rangeMessage(int lower, int upper)
+{
+    return QStringLiteral("За пределами диапазона (%1<-->%2)").arg(lower).arg(upper);
+}
+
 // A flag as the settings keep it: -1 on, 0 off.
 int flagValue(bool on)
 {
@@ -198,7 +203,7 @@ bool TfOptions::checkNumber(TsEdit *edit, int lower, int upper)
     int number = 0;
     // Digits past the 32-bit range are a number greater than any screen.
     if (!editNumber(edit, &number) || number > upper) {
-        inputError(edit, QStringLiteral("За пределами диапазона (%1<-->%2)").arg(lower).arg(upper));
+        inputError(edit, rangeMessage(lower, upper));
         return false;
     }
     return true;
@@ -209,7 +214,7 @@ bool TfOptions::checkMin(TsEdit *edit, int lower, int upper)
     int number = 0;
     if (editNumber(edit, &number) && number >= lower)
         return true;
-    inputError(edit, QStringLiteral("За пределами диапазона (%1<-->%2)").arg(lower).arg(upper));
+    inputError(edit, rangeMessage(lower, upper));
     return false;
 }
 
@@ -319,9 +324,7 @@ void TfOptions::bFontSetClick()
 
 void TfOptions::bHelpClick()
 {
-    fHelp->show();
-    fHelp->raise();
-    fHelp->activateWindow();
+    fHelp->showHelp();
 }
 
 void TfOptions::setCapts()
