@@ -71,6 +71,12 @@ std::optional<QVariant> rowValue(Key key, const QString &text)
     return std::nullopt;
 }
 
+// What a setting holds while its key has no row.
+QVariant defaultOf(const Settings::Entry &e)
+{
+    return *rowValue(e.key, QLatin1String(e.defaultValue));
+}
+
 } // namespace
 
 const std::array<Settings::Entry, Settings::KeyCount> &Settings::table()
@@ -144,7 +150,7 @@ Settings::Settings(QObject *parent)
     : QObject(parent)
 {
     for (const Entry &e : table())
-        m_values[size_t(e.key)] = *rowValue(e.key, QLatin1String(e.defaultValue));
+        m_values[size_t(e.key)] = defaultOf(e);
 }
 
 void Settings::set(Key key, const QVariant &value)
@@ -218,7 +224,7 @@ void Settings::getParams()
         if (e.key == Key::cbLang)
             continue;
         if (!hasRow[size_t(e.key)])
-            values[size_t(e.key)] = *rowValue(e.key, QLatin1String(e.defaultValue));
+            values[size_t(e.key)] = defaultOf(e);
         set(e.key, values[size_t(e.key)]);
     }
 }
@@ -286,6 +292,6 @@ void Settings::setDefaults()
 {
     for (const Entry &e : table()) {
         if (e.reset)
-            set(e.key, *rowValue(e.key, QLatin1String(e.defaultValue)));
+            set(e.key, defaultOf(e));
     }
 }
