@@ -41,7 +41,9 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+
 #include <QUrl>
+#include <optional>
 
 bool noSaveParams = false;
 bool previewCreation = false;
@@ -168,6 +170,15 @@ public:
 private:
     bool m_before;
 };
+
+// The height of all screens together; none without a screen.
+std::optional<int> virtualScreenHeight()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->virtualGeometry().height();
+}
 
 } // namespace
 
@@ -405,9 +416,7 @@ bool TfSObject::saveParams()
     const QString headText = cutHead(head);
     const QString where = QStringLiteral(" where nid_object=?");
     if (state != 0) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const int desktopHeight = screen ? screen->virtualGeometry().height() : -1;
-        if (y() == desktopHeight) {
+        if (y() == virtualScreenHeight().value_or(-1)) {
             return pDB->CMD(QStringLiteral("update objects set w=?, h=?, l=?, cl=?, tm=?, st=?, "
                                            "arch=?, dtChange=?, head=?, ty=?, PictureType=?") +
                                 where,
@@ -824,8 +833,8 @@ bool TfSObject::storeArchived()
 
 void TfSObject::slideAway()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QPoint end(x(), qMax(y(), screen ? screen->virtualGeometry().height() : y()));
+    // The slide ends where saveParams knows a note slid away: at the virtual screen's height.
+    const QPoint end(x(), qMax(y(), virtualScreenHeight().value_or(y())));
     if (slideDuration <= 0) {
         move(end);
         finishClose();
