@@ -82,6 +82,22 @@ QByteArray storedPicture(int nid_picture)
 
 // ---- pictures in memory ----
 
+namespace {
+
+// The picture a reader gives, or a null image with the reader's reason in *error.
+QImage readImage(QImageReader &reader, QString *error)
+{
+    QImage image;
+    if (!reader.read(&image)) {
+        if (error)
+            *error = reader.errorString();
+        return QImage();
+    }
+    return image;
+}
+
+} // namespace
+
 QSize Pictures::pictureSize(const QByteArray &bytes, const QString &pictureType)
 {
     QBuffer buffer;
@@ -103,24 +119,13 @@ QImage Pictures::decode(const QByteArray &bytes, const QString &pictureType, QSi
         // Smooth scaling after the reduced decode, at next to no cost.
         reader.setQuality(100);
     }
-    QImage image;
-    if (!reader.read(&image)) {
-        if (error)
-            *error = reader.errorString();
-        return QImage();
-    }
-    return image;
+    return readImage(reader, error);
 }
 
 QImage Pictures::decodeFile(const QString &path, const QString &pictureType, QString *error)
 {
     QImageReader reader(path, formatOf(pictureType));
-    QImage image;
-    if (!reader.read(&image)) {
-        *error = reader.errorString();
-        return QImage();
-    }
-    return image;
+    return readImage(reader, error);
 }
 
 QByteArray Pictures::encodeForStorage(const QByteArray &fileBytes, const QImage &image,
