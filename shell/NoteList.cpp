@@ -1,5 +1,6 @@
 #include "NoteList.h"
 
+#include "Boxes.h"
 #include "Centring.h"
 #include "Errors.h"
 #include "Forms.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
-#include <QMessageBox>
 
 namespace {
 
@@ -314,7 +314,7 @@ bool NoteList::openFile(const QString &path, QString *error)
 
 void NoteList::showError(const QString &message)
 {
-    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), message);
+    Boxes::message(message);
 }
 
 TfSObject *NoteList::restoreNote(TDataSet &ds)

@@ -1,5 +1,6 @@
 #include "TfOptions.h"
 
+#include "Boxes.h"
 #include "Centring.h"
 #include "Errors.h"
 #include "Forms.h"
@@ -16,7 +17,6 @@
 #include "TsRadioGroup.h"
 #include "ui_TfOptions.h"
 
-#include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -185,10 +185,7 @@ void TfOptions::setlbValueFont()
 void TfOptions::inputError(TsEdit *edit, const QString &message)
 {
     const QScopedValueRollback<bool> reporting(m_reporting, true);
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ошибка ввода"), message, QMessageBox::Ok,
-                    this);
-    box.setObjectName(QStringLiteral("inputError"));
-    box.exec();
+    Boxes::message(message, Boxes::Kind::Plain, QStringLiteral("Ошибка ввода"), this);
     edit->setFocus();
 }
 
@@ -245,7 +242,7 @@ bool TfOptions::storeSettings()
         m_settings.storeParams();
     } catch (const EDatabaseError &e) {
         qCWarning(lcShell, "settings not stored: %s", e.what());
-        QMessageBox::warning(this, windowTitle(), e.message());
+        Boxes::message(e.message(), Boxes::Kind::Warning, windowTitle(), this);
         return false;
     }
     return true;
@@ -310,7 +307,7 @@ void TfOptions::bFontSetClick()
     font.underline = s.fontUnder() == -1;
     font.strikeOut = s.fontStrike() == -1;
     FontDialog1->setChoice(font);
-    if (FontDialog1->exec() != QDialog::Accepted)
+    if (Boxes::exec(*FontDialog1) != QDialog::Accepted)
         return;
     font = FontDialog1->choice();
     m_settings.set(SettingKey::fontName, font.name);
