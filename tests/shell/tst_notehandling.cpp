@@ -184,11 +184,23 @@ private slots:
 
     // A stored strip higher than the note has room for is shown lower; the note made higher
     // gives it back its height. Only a drag changes what is stored.
+    void storedStripHeightIsKept_data()
+    {
+        QTest::addColumn<bool>("rolledUp");
+        QTest::newRow("unrolled") << false;
+        QTest::newRow("rolled up, then unrolled") << true;
+    }
     void storedStripHeightIsKept()
     {
+        QFETCH(bool, rolledUp);
         const int id = storeNote(QSize(300, 260), 0, 302);
         storePicture(id, pictureFile({400, 400}));
+        pDB->CMD(QStringLiteral("update objects set st=? where nid_object=?"),
+                 {rolledUp ? 0 : -1, id});
         TfSObject *note = startUp(id);
+        if (rolledUp)
+            note->bOpensClick();
+        QCOMPARE(note->height(), 260);
         verifyStacked(note);
         TfFunctional *form = note->sObject->form;
         QVERIFY(form->pnScroller->height() < 302);
