@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
@@ -78,6 +79,15 @@ void TRichEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     QTextEdit::mouseReleaseEvent(event);
     if (!(event->buttons() & Qt::LeftButton))
+        endSelecting();
+}
+
+void TRichEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    // Dragging the selection away takes the button's release: editing comes back once the drag
+    // is over.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
         endSelecting();
 }
 

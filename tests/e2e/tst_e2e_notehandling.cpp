@@ -94,6 +94,26 @@ private slots:
         clickAt(QPoint(m_note.right() - 20, m_note.top() + 32), 2);
         QTRY_COMPARE_WITH_TIMEOUT(storedText(), QStringLiteral("Alpha typed pasted\r\n"), 10000);
     }
+
+    // A selected word dragged within the text stays where it was (the text does not change while
+    // the left button is held), and the text takes typing once the drag is over.
+    void selectionDraggedWithinTheText()
+    {
+        // Selected from the keyboard: pressing on it is then no double or triple click.
+        clickAt(QPoint(m_note.right() - 20, m_note.top() + 32));
+        E2E::key(QStringLiteral("shift+Home"));
+        const QPoint word(m_note.left() + 20, m_note.top() + 32);
+        E2E::xdotool(
+            {"mousemove", QString::number(word.x()), QString::number(word.y()), "mousedown", "1"});
+        for (int step = 5; step <= 60; step += 5) {
+            E2E::xdotool(
+                {"mousemove", QString::number(word.x() + step), QString::number(word.y() + step)});
+        }
+        E2E::xdotool({"mouseup", "1"});
+        E2E::key(QStringLiteral("ctrl+End"));
+        QVERIFY(E2E::xdotool({"type", "--delay", "20", " after"}));
+        QTRY_COMPARE_WITH_TIMEOUT(storedText(), QStringLiteral("Alpha after\r\n"), 10000);
+    }
 };
 
 QTEST_MAIN(TestNoteHandling)
