@@ -38,6 +38,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QSlider>
+#include <QStyleHints>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -52,7 +53,6 @@ int TfSObject::slideDuration = 250;
 namespace {
 
 constexpr int CaptionBarHeight = 20;
-constexpr int MinimumSide = 120;
 constexpr int ShortcutSeparator = 0x00FB; // "û" ends every stored shortcut path
 constexpr int HeadLength = 255;
 constexpr int MenuCaptionWidth = 120;
@@ -275,6 +275,8 @@ void TfSObject::buildControls()
     auto *content = new QVBoxLayout(Panel2);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
+    // The strip's height follows the room the content area has.
+    Panel2->installEventFilter(this);
 
     pnlBottom = panel("pnlBottom", sPanel3);
     pnlBottom->setFixedHeight(18);
@@ -353,6 +355,8 @@ void TfSObject::FormCreate()
     lvIcons->hide();
     // The scroll bar follows the list's width wherever it comes from.
     lvIcons->installEventFilter(this);
+    // So do the rows of icons, from the moment the list is first laid out.
+    lvIcons->viewport()->installEventFilter(this);
     static_cast<QBoxLayout *>(Panel2->layout())->addWidget(lvIcons);
     connect(lvIcons->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &deselected) {
@@ -377,11 +381,39 @@ void TfSObject::FormCreate()
     pspl->setObjectName(QStringLiteral("pspl"));
     pspl->hide();
     pspl->setGrip(Glyphs::splitter());
+    connect(pspl, &TPSplitter::dragged, this, [this](int height) {
+        if (sObject)
+            sObject->form->keepStripHeight(height);
+    });
 }
 
 int TfSObject::captionHeight() const
 {
     return Panel1 ? Panel1->height() : CaptionBarHeight;
+}
+
+void TfSObject::showDragBar()
+{
+    if (simpleMode || !pspl || !sObject || sObject->form->pnScroller->isHidden())
+        return;
+    pspl->control = sObject->form->pnScroller;
+    pspl->position();
+    pspl->show();
+}
+
+void TfSObject::fitStrip()
+{
+    // A rolled-up note has no content area to share.
+    if (!sObject || (state == 0 && !simpleMode))
+        return;
+    int room = Panel2->height() - sObject->funcobj->oneLineHeight();
+    if (lvIcons && !lvIcons->isHidden())
+        room -= lvIcons->height();
+    if (pspl)
+        room -= TPSplitter::BarHeight;
+    sObject->form->fitStripHeight(room);
+    if (pspl)
+        pspl->maximum = room;
 }
 
 // ---- content and saving ----
@@ -573,6 +605,7 @@ void TfSObject::setlvIconsHeight()
             FShowVert = true;
     }
     lvIcons->setVerticalScrollBarPolicy(FShowVert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    fitStrip();
 }
 
 void TfSObject::setCapts()
@@ -629,6 +662,7 @@ void TfSObject::bExpressClick()
     }
     menu_showed = true;
     buttonsVisible();
+    m_panelOpened.start();
     // A running timer keeps its interval: the panel folds at its next tick.
     if (m_settings.choice(SettingKey::rgAutoClose) == 0 && !Timer1->isActive())
         Timer1->start();
@@ -793,9 +827,15 @@ bool TfSObject::isEmptyNote() const
     return typeObject == 1 && sObject && sObject->funcobj->document()->isEmpty();
 }
 
+bool TfSObject::panelJustOpened() const
+{
+    return m_panelOpened.isValid() &&
+           m_panelOpened.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
 void TfSObject::bArchiveClick()
 {
-    if (m_closed || !sObject)
+    if (m_closed || !sObject || panelJustOpened())
         return;
     if (isEmptyNote()) {
         removeNote();
@@ -851,7 +891,7 @@ void TfSObject::slideAway()
 
 void TfSObject::bCloseClick()
 {
-    if (m_closed || !sObject)
+    if (m_closed || !sObject || panelJustOpened())
         return;
     if (m_settings.choice(SettingKey::rgToDeleteArchive) == 0 &&
         !ask(langTexts.value(3001), QStringLiteral("Tackly")))
@@ -992,11 +1032,19 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
         reportFailure(langText(QStringLiteral("13011")), path + QLatin1Char('\n') + error);
         return false;
     }
+    TfFunctional *form = sObject->form;
+    const bool firstPicture = form->picturePanels().isEmpty();
+    // The first picture sets the strip's height: its own, at most half the window's.
+    const int stripHeight = qMin(image.height(), roundHalfEven(height() / 2.0));
     try {
         Transaction transaction(*pDB);
         sObject->addPicture(bytes, image, extension, path);
         transaction.run(QStringLiteral("update objects set ty=2, PictureType=? where nid_object=?"),
                         TVals{extension, id});
+        if (firstPicture) {
+            transaction.run(QStringLiteral("update objects set PictureHeight=? where nid_object=?"),
+                            TVals{stripHeight, id});
+        }
         transaction.commit();
     } catch (const std::exception &e) {
         reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
@@ -1005,17 +1053,15 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
     typeObject = 2;
     sObject->typeObject = 2;
     pictureType = extension;
-    TfFunctional *form = sObject->form;
-    // The first picture sets the strip's height: its own, at most half the window's.
-    if (form->picturePanels().isEmpty())
-        form->setStripHeight(qMin(image.height(), roundHalfEven(height() / 2.0)));
+    if (firstPicture) {
+        form->setStripHeight(stripHeight);
+        fitStrip();
+    }
     form->appendPicture(bytes, extension, path, sObject->nid_picture);
     if (form->pnScroller->isHidden()) {
         form->lendStrip(Panel2);
         form->pnScroller->show();
-        pspl->control = form->pnScroller;
-        pspl->position();
-        pspl->show();
+        showDragBar();
         head = sObject->getFirstLine();
         setCaptMenu(Tag);
     }
@@ -1078,11 +1124,7 @@ bool TfSObject::event(QEvent *event)
         WMActivate(false);
         break;
     case QEvent::WindowActivate:
-        if (!simpleMode && sObject && sObject->form->pnScroller->isVisible() && pspl) {
-            pspl->control = sObject->form->pnScroller;
-            pspl->position();
-            pspl->show();
-        }
+        showDragBar();
         break;
     default:
         break;
@@ -1155,6 +1197,11 @@ bool TfSObject::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == lvIcons && type == QEvent::Resize) {
         setlvIconsHeight();
+    } else if (lvIcons && watched->parent() == lvIcons && type == QEvent::Resize) {
+        // The list's viewport.
+        lvIcons->doItemsLayout();
+    } else if (watched == Panel2 && type == QEvent::Resize) {
+        fitStrip();
     } else if (watched == Panel5 && type == QEvent::Enter) {
         smTrackBar->show();
     } else if (watched == smTrackBar && type == QEvent::Leave) {

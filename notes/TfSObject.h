@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QPoint>
@@ -71,6 +72,8 @@ public:
 
     // Milliseconds that an archived note takes to slide off the screen; 0 for none.
     static int slideDuration;
+    // The smallest width and height of an unrolled note.
+    static constexpr int MinimumSide = 120;
 
     // Controls.
     QWidget *sPanel4 = nullptr;
@@ -164,6 +167,11 @@ public:
     void saveAtExit();
     // The height of the caption bar, which is all a rolled-up note shows.
     int captionHeight() const;
+    // Gives the picture strip the height it can have in the content area now: the shortcut
+    // icons, the strip, its drag bar and one line of text share it.
+    void fitStrip();
+    // Docks the drag bar under the picture strip and shows it, while the strip shows.
+    void showDragBar();
 
 signals:
     // The note was closed (archived or deleted) and is hidden: it saves nothing more.
@@ -200,6 +208,9 @@ private:
     // Hides the window for good.
     void finishClose();
     void slideAway();
+    // The second click of a double click on the button that opened the panel: the buttons have
+    // moved since its first click.
+    bool panelJustOpened() const;
 
     Settings &m_settings;
     NoteHost *m_host;
@@ -207,4 +218,5 @@ private:
     bool m_programClose = false;
     QPoint m_dragOffset;
     bool m_moved = false;
+    QElapsedTimer m_panelOpened;
 };
