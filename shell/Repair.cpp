@@ -1,12 +1,17 @@
 #include "Repair.h"
 
+#include "Boxes.h"
+#include "Lang.h"
 #include "ShellLog.h"
 #include "SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+#include <cstdio>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,11 +37,13 @@ private:
     bool m_ok = false;
 };
 
-bool compactInto(const QString &source, const QString &target, QString *error)
+// Compacts source into target; on failure *error and *code tell the engine's reason.
+bool compactInto(const QString &source, const QString &target, QString *error, int *code)
 {
     Connection from(source, SQLITE_OPEN_READWRITE);
     if (!from.ok()) {
         *error = from.error();
+        *code = sqlite3_errcode(from.db());
         return false;
     }
     sqlite3_stmt *statement = nullptr;
@@ -46,8 +53,10 @@ bool compactInto(const QString &source, const QString &target, QString *error)
         sqlite3_bind_text(statement, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
         ok = sqlite3_step(statement) == SQLITE_DONE;
     }
-    if (!ok)
+    if (!ok) {
         *error = from.error();
+        *code = sqlite3_errcode(from.db());
+    }
     sqlite3_finalize(statement);
     return ok;
 }
@@ -68,48 +77,126 @@ bool copyIsSound(const QString &copy, QString *error)
             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     if (verdict != QLatin1String("ok")) {
-        *error = QStringLiteral("the compacted copy failed its check: %1")
+        *error = QStringLiteral("the new copy failed its check: %1")
                      .arg(verdict.isEmpty() ? check.error() : verdict);
         return false;
     }
     return true;
 }
 
+// A damaged page stopped the compaction: the rows that can be read are worth salvaging.
+bool damaged(int code)
+{
+    const int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_IOERR;
+}
+
+// rename(2) replaces the old file in one step: there is always a whole database.
+bool putInPlace(const QString &copy, const QString &database, QString *error)
+{
+    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(database).constData()) ==
+        0)
+        return true;
+    *error = QStringLiteral("cannot put %1 in place of %2").arg(copy, database);
+    return false;
+}
+
+// Keeps the damaged file under a second name that says what it is and since when; a hard link,
+// so that it keeps the very file, or else a copy. The name kept, or empty on failure.
+QString keepDamaged(const QString &database, const QDateTime &now, QString *error)
+{
+    const QString stem =
+        database + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = stem;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = stem + QLatin1Char('-') + QString::number(n);
+    if (::link(QFile::encodeName(database).constData(), QFile::encodeName(kept).constData()) == 0 ||
+        QFile::copy(database, kept))
+        return kept;
+    *error = QStringLiteral("cannot keep the damaged file as %1").arg(kept);
+    return QString();
+}
+
 } // namespace
 
-bool repairDatabase(const QString &folder, QString *error)
+RepairOutcome repairDatabase(const QString &folder, const QDateTime &now)
 {
+    RepairOutcome outcome;
     const QDir dir(folder);
     const QString database = dir.filePath(QLatin1String(DatabaseName));
     const QString repaired = dir.filePath(QLatin1String(RepairedName));
     QString why;
+    int code = SQLITE_OK;
     if (!QFile::exists(database)) {
         why = QStringLiteral("%1 does not exist").arg(database);
     } else if (QFile::exists(repaired) && !QFile::remove(repaired)) {
         why = QStringLiteral("cannot remove the old %1").arg(repaired);
-    } else if (compactInto(database, repaired, &why) && copyIsSound(repaired, &why)) {
-        // rename(2) replaces the old file in one step: there is always a whole database.
-        if (std::rename(QFile::encodeName(repaired).constData(),
-                        QFile::encodeName(database).constData()) == 0)
-            return true;
-        why = QStringLiteral("cannot put %1 in place of %2").arg(repaired, database);
+    } else if (compactInto(database, repaired, &why, &code)) {
+        if (copyIsSound(repaired, &why) && putInPlace(repaired, database, &why)) {
+            outcome.result = RepairOutcome::Compacted;
+            return outcome;
+        }
+    } else if (damaged(code)) {
+        qCWarning(lcShell, "the database cannot be compacted (%s); salvaging what can be read.",
+                  qPrintable(why));
+        QFile::remove(repaired);
+        if (salvageDatabase(database, repaired, &outcome.salvaged, &why) &&
+            copyIsSound(repaired, &why)) {
+            outcome.damagedCopy = keepDamaged(database, now, &why);
+            if (!outcome.damagedCopy.isEmpty()) {
+                if (putInPlace(repaired, database, &why)) {
+                    outcome.result = RepairOutcome::Salvaged;
+                    return outcome;
+                }
+                // tackly.mdb is still the damaged file: no second name for it.
+                QFile::remove(outcome.damagedCopy);
+                outcome.damagedCopy.clear();
+            }
+        }
+        outcome.salvaged = SalvageCount();
     }
     QFile::remove(repaired);
-    if (error)
-        *error = why;
-    return false;
+    outcome.error = why;
+    return outcome;
 }
 
-void runRepair(SingleInstance &instance, const QString &folder, int repairStartDelayMs,
-               int lockWaitMs)
+RepairOutcome runRepair(SingleInstance &instance, const QString &folder, int repairStartDelayMs,
+                        int lockWaitMs)
 {
     QThread::msleep(static_cast<unsigned long>(repairStartDelayMs));
+    RepairOutcome outcome;
     if (!instance.acquire(lockWaitMs)) {
-        qCWarning(lcShell, "the database was not repaired: another Tackly is still running from "
-                           "this folder.");
-        return;
+        outcome.error = QStringLiteral("another Tackly is still running from this folder");
+    } else {
+        outcome = repairDatabase(folder);
     }
-    QString error;
-    if (!repairDatabase(folder, &error))
-        qCWarning(lcShell, "the database was not repaired: %s", qPrintable(error));
+    if (outcome.result == RepairOutcome::NotRepaired)
+        qCWarning(lcShell, "the database was not repaired: %s.", qPrintable(outcome.error));
+    else if (outcome.result == RepairOutcome::Salvaged)
+        qCWarning(lcShell,
+                  "the database was damaged: %lld notes and %lld rows in all recovered, "
+                  "at most %lld rows lost; the damaged file is %s.",
+                  outcome.salvaged.notes, outcome.salvaged.rows, outcome.salvaged.lostRows,
+                  qPrintable(outcome.damagedCopy));
+    return outcome;
+}
+
+QString repairReport(const RepairOutcome &outcome)
+{
+    const SalvageCount &count = outcome.salvaged;
+    return langText(QStringLiteral("2202"),
+                    QStringLiteral("The database was damaged. The program has repaired it.")) +
+           QStringLiteral("\n\n") +
+           langText(QStringLiteral("2203"), QStringLiteral("Notes recovered:")) + QLatin1Char(' ') +
+           QString::number(count.notes) + QLatin1Char('\n') +
+           langText(QStringLiteral("2204"),
+                    QStringLiteral("Rows that could not be read, at most:")) +
+           QLatin1Char(' ') + QString::number(count.lostRows) + QStringLiteral("\n\n") +
+           langText(QStringLiteral("2205"), QStringLiteral("The damaged file was kept as:")) +
+           QLatin1Char('\n') + QDir::toNativeSeparators(outcome.damagedCopy);
+}
+
+void showRepairReport(const RepairOutcome &outcome)
+{
+    Boxes::message(repairReport(outcome), Boxes::Kind::Information);
 }
