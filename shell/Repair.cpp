@@ -37,13 +37,11 @@ private:
     bool m_ok = false;
 };
 
-// Compacts source into target; on failure *error and *code tell the engine's reason.
-bool compactInto(const QString &source, const QString &target, QString *error, int *code)
+bool compactInto(const QString &source, const QString &target, QString *error)
 {
     Connection from(source, SQLITE_OPEN_READWRITE);
     if (!from.ok()) {
         *error = from.error();
-        *code = sqlite3_errcode(from.db());
         return false;
     }
     sqlite3_stmt *statement = nullptr;
@@ -53,17 +51,16 @@ bool compactInto(const QString &source, const QString &target, QString *error, i
         sqlite3_bind_text(statement, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
         ok = sqlite3_step(statement) == SQLITE_DONE;
     }
-    if (!ok) {
+    if (!ok)
         *error = from.error();
-        *code = sqlite3_errcode(from.db());
-    }
     sqlite3_finalize(statement);
     return ok;
 }
 
-bool copyIsSound(const QString &copy, QString *error)
+// Whether the database file passes the engine's integrity check; the verdict in *error if not.
+bool isSound(const QString &path, QString *error)
 {
-    Connection check(copy, SQLITE_OPEN_READONLY);
+    Connection check(path, SQLITE_OPEN_READONLY);
     if (!check.ok()) {
         *error = check.error();
         return false;
@@ -77,18 +74,11 @@ bool copyIsSound(const QString &copy, QString *error)
             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     if (verdict != QLatin1String("ok")) {
-        *error = QStringLiteral("the new copy failed its check: %1")
-                     .arg(verdict.isEmpty() ? check.error() : verdict);
+        *error = QStringLiteral("%1 failed its check: %2")
+                     .arg(path, verdict.isEmpty() ? check.error() : verdict);
         return false;
     }
     return true;
-}
-
-// A damaged page stopped the compaction: the rows that can be read are worth salvaging.
-bool damaged(int code)
-{
-    const int primary = code & 0xFF;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_IOERR;
 }
 
 // rename(2) replaces the old file in one step: there is always a whole database.
@@ -126,22 +116,23 @@ RepairOutcome repairDatabase(const QString &folder, const QDateTime &now)
     const QString database = dir.filePath(QLatin1String(DatabaseName));
     const QString repaired = dir.filePath(QLatin1String(RepairedName));
     QString why;
-    int code = SQLITE_OK;
+    QString damage;
     if (!QFile::exists(database)) {
         why = QStringLiteral("%1 does not exist").arg(database);
     } else if (QFile::exists(repaired) && !QFile::remove(repaired)) {
         why = QStringLiteral("cannot remove the old %1").arg(repaired);
-    } else if (compactInto(database, repaired, &why, &code)) {
-        if (copyIsSound(repaired, &why) && putInPlace(repaired, database, &why)) {
+    } else if (compactInto(database, repaired, &why)) {
+        if (isSound(repaired, &why) && putInPlace(repaired, database, &why)) {
             outcome.result = RepairOutcome::Compacted;
             return outcome;
         }
-    } else if (damaged(code)) {
-        qCWarning(lcShell, "the database cannot be compacted (%s); salvaging what can be read.",
-                  qPrintable(why));
+    } else if (!isSound(database, &damage)) {
+        // The compaction stopped at the damage: what can still be read is worth salvaging.
+        qCWarning(lcShell, "the database cannot be compacted (%s; %s); salvaging what can be read.",
+                  qPrintable(why), qPrintable(damage));
         QFile::remove(repaired);
         if (salvageDatabase(database, repaired, &outcome.salvaged, &why) &&
-            copyIsSound(repaired, &why)) {
+            isSound(repaired, &why)) {
             outcome.damagedCopy = keepDamaged(database, now, &why);
             if (!outcome.damagedCopy.isEmpty()) {
                 if (putInPlace(repaired, database, &why)) {

@@ -143,10 +143,11 @@ public:
             else
                 qCWarning(lcStore, "%s: reading stopped at once: %s", qPrintable(m_table),
                           qPrintable(errorOf(m_from)));
-            // The first key that was not read; the reading from start itself failed without a row.
-            const Key unread = readAny ? last + 1 : start;
-            if ((readAny && last == HighestKey) || (!readAny && start == HighestKey))
+            if (readAny ? last == HighestKey : start == HighestKey)
                 return;
+            // The first key that was not read, and the first worth trying (start itself just
+            // failed when no row came).
+            const Key unread = readAny ? last + 1 : start;
             const std::optional<Key> resume = nextReadable(readAny ? unread : start + 1);
             if (!resume) {
                 qCWarning(lcStore, "%s: no row can be read after that.", qPrintable(m_table));

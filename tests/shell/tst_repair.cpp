@@ -163,7 +163,9 @@ private slots:
     void salvage_data()
     {
         QTest::addColumn<QString>("tree");
-        QTest::addColumn<QString>("leaf"); // "first", "middle" or "last" of the tree's leaves
+        // "first", "middle" or "last" of the tree's leaves, or "overflow": the first page of the
+        // first picture too big for its leaf
+        QTest::addColumn<QString>("leaf");
         QTest::newRow("notes, a middle page") << "objects"
                                               << "middle";
         QTest::newRow("notes, the first page") << "objects"
@@ -174,6 +176,8 @@ private slots:
                                                  << "middle";
         QTest::newRow("the index of pictures") << "pictures_by_object"
                                                << "first";
+        QTest::newRow("a picture too big for its page") << "pictures"
+                                                        << "overflow";
     }
     void salvage()
     {
@@ -187,10 +191,11 @@ private slots:
                                                                    "'English');"));
         const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(database, tree);
         QVERIFY(!leaves.isEmpty());
-        const DamagedDb::Leaf damaged = leaf == QLatin1String("first") ? leaves.first()
-                                        : leaf == QLatin1String("last")
-                                            ? leaves.last()
-                                            : leaves.at(leaves.size() / 2);
+        DamagedDb::Leaf damaged = leaf == QLatin1String("first")  ? leaves.first()
+                                  : leaf == QLatin1String("last") ? leaves.last()
+                                                                  : leaves.at(leaves.size() / 2);
+        if (leaf == QLatin1String("overflow"))
+            damaged = {DamagedDb::overflowPages(database, tree).value(0), {DamagedDb::BigPicture}};
         DamagedDb::damagePage(database, damaged.page);
         QVERIFY(column(database, "pragma integrity_check") != QStringList{"ok"});
         const QByteArray damagedBytes = fileHash(database);

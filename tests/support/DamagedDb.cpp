@@ -44,6 +44,28 @@ QList<qint64> keysOn(const QByteArray &page, int headerOffset)
     return keys;
 }
 
+// The pages of a tree of the given type ("leaf", "overflow") as SQLite's page statistics list
+// them, ordered by their paths, which sort in key order.
+QList<int> pagesOf(const QString &path, const QString &tree, const char *type)
+{
+    QList<int> pages;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "select pageno from dbstat where name=? and pagetype=? order by path",
+                           -1, &statement, nullptr) != SQLITE_OK)
+        qFatal("no page statistics: %s", sqlite3_errmsg(db));
+    const QByteArray name = tree.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 2, type, -1, SQLITE_STATIC);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        pages.append(sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return pages;
+}
+
 } // namespace
 
 QString notesWithPicturesSql(int count, int onDesktop)
@@ -73,42 +95,33 @@ QString notesWithPicturesSql(int count, int onDesktop)
 QByteArray picture(int note)
 {
     QByteArray bytes;
-    for (int i = 0; i < 1500; ++i)
+    const int size = note % BigPicture == 0 ? 10000 : 1500;
+    for (int i = 0; i < size; ++i)
         bytes.append(char((note * 31 + i * 7) & 0xFF));
     return bytes;
 }
 
 QList<Leaf> leaves(const QString &path, const QString &table)
 {
-    QList<Leaf> found;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(path));
     const QByteArray bytes = file.readAll();
     const int pageSize = pageSizeOf(bytes);
-
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    // The b-tree's pages as SQLite's page statistics list them; their paths sort in key order.
-    if (sqlite3_prepare_v2(db,
-                           "select pageno from dbstat where name=? and pagetype='leaf' "
-                           "order by path",
-                           -1, &statement, nullptr) != SQLITE_OK)
-        qFatal("no page statistics: %s", sqlite3_errmsg(db));
-    const QByteArray name = table.toUtf8();
-    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const int page = sqlite3_column_int(statement, 0);
+    QList<Leaf> found;
+    for (int page : pagesOf(path, table, "leaf")) {
         const QByteArray content = bytes.mid(qsizetype(page - 1) * pageSize, pageSize);
         const int headerOffset = page == 1 ? 100 : 0;
         // Leaves of an index hold no row keys.
         const bool tableLeaf = content.at(headerOffset) == 0x0D;
         found.append({page, tableLeaf ? keysOn(content, headerOffset) : QList<qint64>()});
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
     return found;
+}
+
+QList<int> overflowPages(const QString &path, const QString &table)
+{
+    return pagesOf(path, table, "overflow");
 }
 
 void damagePage(const QString &path, int page)
