@@ -16,6 +16,9 @@ extern QHash<int, QString> langTexts;
 
 // The interface text of key, or "#" followed by the key when the language file lacks it.
 QString langText(const QString &key);
+// The interface text of key, or fallback when the language file lacks it (a file written before
+// the key was given a text of its own).
+QString langText(const QString &key, const QString &fallback);
 
 // The language files of the program folder, listed once at start-up.
 struct LanguageFiles

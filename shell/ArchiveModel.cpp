@@ -1,6 +1,7 @@
 #include "ArchiveModel.h"
 
 #include "Glyphs.h"
+#include "SqlFunctions.h"
 #include "TDataSet.h"
 
 #include <QApplication>
@@ -34,6 +35,14 @@ QString ArchiveModel::fieldName(int column)
     if (column < 0 || column >= ColumnCount)
         return QString();
     return QLatin1String(Fields[column]);
+}
+
+QString ArchiveModel::sortKey(int column)
+{
+    const QString field = fieldName(column);
+    if (column != HeadColumn)
+        return field;
+    return field + QStringLiteral(" collate ") + QLatin1String(CaselessCollation);
 }
 
 QString ArchiveModel::selectList()

@@ -35,6 +35,9 @@ public:
 
     // The stored column a grid column shows: the list is sorted only by these names.
     static QString fieldName(int column);
+    // What the list is ordered by for a column: its stored column, a text compared without
+    // regard to case.
+    static QString sortKey(int column);
     // The columns a list statement selects, the key first.
     static QString selectList();
 

@@ -1,17 +1,44 @@
 #pragma once
 
+#include "Salvage.h"
+
+#include <QDateTime>
 #include <QString>
 
 class SingleInstance;
 
-// The repair run asked for by the first argument "repair": compacts tackly.mdb in the program
-// folder into a checked copy and puts the copy in its place. The original is never touched when
-// anything fails; the reason is returned in *error.
-bool repairDatabase(const QString &folder, QString *error);
+// What a repair run did to tackly.mdb.
+struct RepairOutcome
+{
+    enum Result {
+        NotRepaired, // the file is as it was
+        Compacted,   // a sound file, compacted
+        Salvaged,    // a damaged file, replaced by what could be read of it
+    };
+    Result result = NotRepaired;
+    QString error;         // NotRepaired: why
+    SalvageCount salvaged; // Salvaged: what was brought over
+    QString damagedCopy;   // Salvaged: the damaged file, kept under this path
+};
+
+// The repair run asked for by the first argument "repair", on tackly.mdb in the program folder.
+// A sound file is compacted into a checked copy that takes its place. A damaged one is salvaged:
+// every row that can still be read goes into a new file, which takes its place once it passes
+// the check; the damaged file is kept beside it, named after the time of the repair (now). A
+// file from which nothing can be read, or that is no database at all, is left untouched, as is
+// the original whenever anything fails.
+RepairOutcome repairDatabase(const QString &folder,
+                             const QDateTime &now = QDateTime::currentDateTime());
 
 // The whole repair run of a start: waits repairStartDelayMs (the instance that asked for the
 // repair is still closing), then waits up to lockWaitMs for the instance lock and repairs only
 // while holding it, so the database is never swapped under a running instance. The lock stays
 // held afterwards. Problems are reported on standard error; start-up goes on in every case.
-void runRepair(SingleInstance &instance, const QString &folder, int repairStartDelayMs = 2000,
-               int lockWaitMs = 15000);
+RepairOutcome runRepair(SingleInstance &instance, const QString &folder,
+                        int repairStartDelayMs = 2000, int lockWaitMs = 15000);
+
+// What the person is told after a salvage, in the current language: the notes recovered, the
+// rows that could not be read and where the damaged file lies.
+QString repairReport(const RepairOutcome &outcome);
+// Tells it in a message box.
+void showRepairReport(const RepairOutcome &outcome);

@@ -11,6 +11,8 @@
 #include "TerminationSignals.h"
 #include "TpDB.h"
 
+#include <QTimer>
+
 namespace {
 const QString InstanceName = QStringLiteral("Tackly");
 } // namespace
@@ -29,8 +31,9 @@ int runTackly(int argc, char **argv)
     const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     SingleInstance instance(InstanceName, exePath);
+    RepairOutcome repair;
     if (firstArgument == QLatin1String("repair"))
-        runRepair(instance, exePath);
+        repair = runRepair(instance, exePath);
 
     if (instance.isPrimary() || instance.acquire(0)) {
         if (!instance.listen())
@@ -58,6 +61,9 @@ int runTackly(int argc, char **argv)
         appStarted = true;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, Main,
                          [] { Main->close(); });
+        // Told once the notes are back on the desktop.
+        if (repair.result == RepairOutcome::Salvaged)
+            QTimer::singleShot(0, Main, [repair] { showRepairReport(repair); });
         status = TApplication::exec();
     } catch (const std::exception &e) {
         TApplication::reportException(e);

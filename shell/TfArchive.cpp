@@ -38,9 +38,10 @@ constexpr int DateColumnWidth = 70;
 const QString StartOrder = QStringLiteral("1");
 const QString StartSortedField = QStringLiteral("dtCreate");
 
-void setHint(QWidget *control, const QString &key)
+// The hint of key; fallback when the language file lacks the key (when not null).
+void setHint(QWidget *control, const QString &key, const QString &fallback = QString())
 {
-    const QString text = langText(key);
+    const QString text = fallback.isNull() ? langText(key) : langText(key, fallback);
     control->setToolTip(text);
     // The picture-only buttons have no text of their own for a screen reader to say.
     if (qobject_cast<QToolButton *>(control))
@@ -107,7 +108,7 @@ TfArchive::TfArchive(QWidget *parent)
     connect(help, &QShortcut::activated, this, &TfArchive::bHelpClick);
     auto *gridDelete = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), view);
     gridDelete->setContext(Qt::WidgetShortcut);
-    connect(gridDelete, &QShortcut::activated, this, [this] { deleteSelected(true); });
+    connect(gridDelete, &QShortcut::activated, this, &TfArchive::gridDeleteKey);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -137,7 +138,10 @@ void TfArchive::setCapts()
     setHint(ui->edFind, QStringLiteral("12006"));
     setHint(ui->cbOnlyHeads, QStringLiteral("12007"));
     setHint(ui->bHelp, QStringLiteral("12008"));
-    setHint(ui->bClearResult, QStringLiteral("12013"));
+    // Language files written when this hint shared key 12009 with the settings' Apply button
+    // have no 12013; a file with neither marks the missing key as usual.
+    setHint(ui->bClearResult, QStringLiteral("12013"),
+            langText(QStringLiteral("12009"), QStringLiteral("#12013")));
     m_model->setHeaderData(ArchiveModel::CreatedColumn, Qt::Horizontal,
                            langText(QStringLiteral("2101")));
     m_model->setHeaderData(ArchiveModel::ChangedColumn, Qt::Horizontal,
@@ -281,7 +285,8 @@ void TfArchive::JvDBGrid1TitleClick(int column)
         return;
     Ascending = field == m_sortedField ? !Ascending : false;
     m_sortedField = field;
-    orderClause = Ascending ? field : field + QStringLiteral(" desc");
+    const QString key = ArchiveModel::sortKey(column);
+    orderClause = Ascending ? key : key + QStringLiteral(" desc");
     showSortArrow();
     reSQL();
     ui->edFind->setFocus();
@@ -426,13 +431,22 @@ void TfArchive::restoreOneStick(int id)
 
 void TfArchive::bDeleteClick()
 {
-    deleteSelected(false);
+    deleteNotes(selectedNotes(), false);
 }
 
-void TfArchive::deleteSelected(bool ask)
+void TfArchive::gridDeleteKey()
+{
+    QList<int> ids = selectedNotes();
+    // Tabbing into the grid or a search makes a current row without selecting it.
+    const int current = grid()->selectionModel()->currentIndex().row();
+    if (ids.isEmpty() && current >= 0)
+        ids.append(m_model->noteId(current));
+    deleteNotes(ids, true);
+}
+
+void TfArchive::deleteNotes(const QList<int> &ids, bool ask)
 {
     // The rows are known before anything else happens: a question may re-read the list.
-    const QList<int> ids = selectedNotes();
     if (ids.isEmpty() ||
         (ask && !Main->notes->ask(langTexts.value(3001), QStringLiteral("Подтверждение"))))
         return;

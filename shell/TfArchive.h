@@ -50,9 +50,11 @@ public:
     void JvDBGrid1TitleClick(int column);
     // Restores the selected notes to the desktop.
     void bRestoreClick();
-    // Deletes the selected notes for good; ask puts the question first.
+    // Deletes the selected notes for good.
     void bDeleteClick();
-    void deleteSelected(bool ask);
+    // Ctrl+Delete in the grid: after a question, deletes the selected notes, or the note of the
+    // current row when none is selected.
+    void gridDeleteKey();
     void bHelpClick();
     // The auto-close timer's tick: closes the window when the settings ask for it.
     void Timer1Timer();
@@ -84,6 +86,8 @@ private:
     void showSortArrow();
     void writeResult(ResultLine line);
     QList<int> selectedNotes() const;
+    // Deletes the notes for good; ask puts the question first.
+    void deleteNotes(const QList<int> &ids, bool ask);
 
     std::unique_ptr<Ui::TfArchive> ui;
     ArchiveModel *m_model = nullptr;

@@ -53,3 +53,8 @@ bool buildDatabase(const QString &target, const QStringList &scriptFiles, QStrin
     }
     return buildDatabaseFromSql(target, scripts, error);
 }
+
+bool buildProgramDatabase(const QString &target, QString *error)
+{
+    return buildDatabase(target, {QStringLiteral(":/store/schema.sql")}, error);
+}

@@ -10,3 +10,7 @@ bool buildDatabase(const QString &target, const QStringList &scriptFiles, QStrin
 
 // The same, from SQL texts instead of files.
 bool buildDatabaseFromSql(const QString &target, const QStringList &scripts, QString *error);
+
+// A new database file at target with the program's tables and no rows, from the table
+// definitions built into the program (data/schema.sql).
+bool buildProgramDatabase(const QString &target, QString *error);

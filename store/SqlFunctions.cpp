@@ -18,45 +18,56 @@ using Pattern = std::vector<Token>;
 
 char32_t fold(char32_t c)
 {
+    // Most text is ASCII: its letters fold without a look-up.
+    if (c < 0x80)
+        return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
     return QChar::toCaseFolded(c);
 }
 
-// The case-folded code points of UTF-8 text; a malformed byte counts as U+FFFD.
+// The code point of UTF-8 text that starts at *i, and *i moved past it; a malformed byte counts as
+// U+FFFD.
+inline char32_t nextCodePoint(const unsigned char *text, int length, int *i)
+{
+    const int at = *i;
+    const unsigned char b = text[at];
+    if (b < 0x80) {
+        *i = at + 1;
+        return b;
+    }
+    int extra = -1;
+    char32_t c = 0;
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b & 0x07;
+    }
+    bool valid = extra > 0 && at + extra < length;
+    for (int k = 1; valid && k <= extra; ++k) {
+        if ((text[at + k] & 0xC0) != 0x80)
+            valid = false;
+        else
+            c = (c << 6) | (text[at + k] & 0x3F);
+    }
+    if (!valid) {
+        *i = at + 1;
+        return 0xFFFD;
+    }
+    *i = at + extra + 1;
+    return c;
+}
+
+// The case-folded code points of UTF-8 text.
 void foldUtf8(const unsigned char *text, int length, CodePoints *out)
 {
     out->clear();
     int i = 0;
-    while (i < length) {
-        const unsigned char b = text[i];
-        int extra = 0;
-        char32_t c = b;
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            c = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            c = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            c = b & 0x07;
-        } else if (b >= 0x80) {
-            extra = -1;
-        }
-        bool valid = extra >= 0 && i + extra < length;
-        for (int k = 1; valid && k <= extra; ++k) {
-            if ((text[i + k] & 0xC0) != 0x80)
-                valid = false;
-            else
-                c = (c << 6) | (text[i + k] & 0x3F);
-        }
-        if (!valid) {
-            out->append(0xFFFD);
-            ++i;
-            continue;
-        }
-        out->append(fold(c));
-        i += extra + 1;
-    }
+    while (i < length)
+        out->append(fold(nextCodePoint(text, length, &i)));
 }
 
 Pattern tokenize(const CodePoints &pattern, char32_t escape, bool hasEscape)
@@ -151,6 +162,32 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, matchTokens(*pattern, text) ? 1 : 0);
 }
 
+// Orders texts letter by letter after case folding, so that case counts in no script; texts that
+// differ only in case are ordered by their code points, so that the order stays total.
+int caselessCompare(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    const auto *textA = static_cast<const unsigned char *>(a);
+    const auto *textB = static_cast<const unsigned char *>(b);
+    int i = 0, j = 0, tie = 0;
+    while (i < lengthA && j < lengthB) {
+        const char32_t ca = nextCodePoint(textA, lengthA, &i);
+        const char32_t cb = nextCodePoint(textB, lengthB, &j);
+        if (ca == cb)
+            continue;
+        const char32_t fa = fold(ca);
+        const char32_t fb = fold(cb);
+        if (fa != fb)
+            return fa < fb ? -1 : 1;
+        if (tie == 0)
+            tie = ca < cb ? -1 : 1;
+    }
+    if (i < lengthA)
+        return 1;
+    if (j < lengthB)
+        return -1;
+    return tie;
+}
+
 CodePoints foldedOf(const QString &s)
 {
     const QByteArray utf8 = s.toUtf8();
@@ -174,4 +211,6 @@ void registerSqlFunctions(sqlite3 *db)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr);
     sqlite3_create_function(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr);
+    sqlite3_create_collation_v2(db, CaselessCollation, SQLITE_UTF8, nullptr, caselessCompare,
+                                nullptr);
 }

@@ -1,9 +1,10 @@
 // Archive benchmark: a program folder with 10,000 archived notes (about 1 KB of RTF each, every
 // tenth with a JPEG picture of about 100 KB), the program's forms in this process, and the times
 // from Ctrl+Alt+A to the archive window shown with the whole list painted, and from one character
-// typed into the search box (searching on every character) to the list painted again. Median of
-// 7 runs each, and the resident memory before the archive was first opened and after. Run it on a
-// display of its own:
+// typed into the search box (searching on every character) to the list painted again, from a click
+// on the title column to the list painted in that order, and the opening once more with the list
+// sorted by title. Median of 7 runs each, and the resident memory before the archive was first
+// opened and after. Run it on a display of its own:
 //   scripts/on-xvfb.sh build/bench/archive/bench_archive [notes]
 #include "ArchiveModel.h"
 #include "BenchData.h"
@@ -179,23 +180,27 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     const long before = BenchData::residentKB(QCoreApplication::applicationPid());
 
-    QList<double> opening;
-    for (int run = 0; run < Runs; ++run) {
-        fArchive->hide();
-        elsewhere.activateWindow();
-        if (!waitFor([&] { return elsewhere.isActiveWindow(); }))
-            std::fprintf(stderr, "the other window did not become active\n");
-        paints.count = 0;
-        QElapsedTimer clock;
-        clock.start();
-        hotKeys->press(HotKeys::ModCtrlAlt, 0x41);
-        const bool shown = waitFor([&] {
-            return fArchive->isActiveWindow() && fArchive->model()->rowCount() == listed &&
-                   paints.count > 0;
-        });
-        opening.append(shown ? clock.nsecsElapsed() / 1e6 : -1);
-        std::printf("  opening %d: %.1f ms\n", run + 1, opening.last());
-    }
+    auto timeOpenings = [&](const char *label) {
+        QList<double> times;
+        for (int run = 0; run < Runs; ++run) {
+            fArchive->hide();
+            elsewhere.activateWindow();
+            if (!waitFor([&] { return elsewhere.isActiveWindow(); }))
+                std::fprintf(stderr, "the other window did not become active\n");
+            paints.count = 0;
+            QElapsedTimer clock;
+            clock.start();
+            hotKeys->press(HotKeys::ModCtrlAlt, 0x41);
+            const bool shown = waitFor([&] {
+                return fArchive->isActiveWindow() && fArchive->model()->rowCount() == listed &&
+                       paints.count > 0;
+            });
+            times.append(shown ? clock.nsecsElapsed() / 1e6 : -1);
+            std::printf("  %s %d: %.1f ms\n", label, run + 1, times.last());
+        }
+        return times;
+    };
+    const QList<double> opening = timeOpenings("opening");
 
     Main->settings.set(SettingKey::rgFind, 1);
     auto *box = fArchive->findChild<QLineEdit *>(QStringLiteral("edFind"));
@@ -215,6 +220,21 @@ int main(int argc, char **argv)
                     searching.last());
         typeKey(box, Qt::Key_Backspace, QString());
     }
+
+    // Sorting by the title column: every click reverses the order (the first one sorts
+    // descending); then the openings once more, now that the list is read in title order.
+    QList<double> sorting;
+    for (int run = 0; run < Runs; ++run) {
+        QCoreApplication::processEvents();
+        paints.count = 0;
+        QElapsedTimer clock;
+        clock.start();
+        fArchive->JvDBGrid1TitleClick(ArchiveModel::HeadColumn);
+        waitFor([&] { return paints.count > 0; });
+        sorting.append(clock.nsecsElapsed() / 1e6);
+        std::printf("  sort by title %d: %.1f ms\n", run + 1, sorting.last());
+    }
+    const QList<double> openingSorted = timeOpenings("opening sorted by title");
     const long after = BenchData::residentKB(QCoreApplication::applicationPid());
 
     std::printf("median of %d runs\n", Runs);
@@ -222,6 +242,10 @@ int main(int argc, char **argv)
                 median(opening));
     std::printf("one typed character to the list painted (%d found):   %.1f ms\n", found,
                 median(searching));
+    std::printf("a click on the title column to the list painted:         %.1f ms\n",
+                median(sorting));
+    std::printf("Ctrl+Alt+A with the list sorted by title:                %.1f ms\n",
+                median(openingSorted));
     std::printf("resident memory: %.1f MB before the archive opened, %.1f MB after (+%.1f MB)\n",
                 before / 1024.0, after / 1024.0, (after - before) / 1024.0);
     destroyForms();

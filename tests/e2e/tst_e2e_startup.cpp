@@ -1,3 +1,4 @@
+#include "DamagedDb.h"
 #include "E2E.h"
 #include "SingleInstance.h"
 #include "TestDb.h"
@@ -6,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -27,6 +30,24 @@ class TestStartup : public QObject
         return makeFolder(dir,
                           QStringLiteral("insert into pictures (picture) values (zeroblob(400000));"
                                          "delete from pictures;"));
+    }
+
+    // The program's message box on the screen (Qt's hidden leader window bears the same name).
+    static QString messageBox()
+    {
+        QString id;
+        E2E::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--name"), QStringLiteral("^Tackly!$")},
+                     &id);
+        return id.trimmed();
+    }
+
+    // The X window that has the focus.
+    static QString activeWindow()
+    {
+        QString id;
+        E2E::xdotool({QStringLiteral("getactivewindow")}, &id);
+        return id.trimmed();
     }
 
 private slots:
@@ -136,6 +157,91 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(database).size() < before, 15000);
         repairing.process().terminate();
         QVERIFY(repairing.waitForExit());
+    }
+
+    // A damaged file: the repair run salvages what can be read, keeps the damaged file, and the
+    // program starts with the notes it got back and says so in one message.
+    void repairSalvagesADamagedFile()
+    {
+        QTemporaryDir dir;
+        const QString folder = TestDb::makeProgramFolder(
+            dir.path(), DamagedDb::notesWithPicturesSql(50, 3), false, true);
+        const QString database = folder + QStringLiteral("tackly.mdb");
+        const QList<DamagedDb::Leaf> leaves =
+            DamagedDb::leaves(database, QStringLiteral("objects"));
+        const DamagedDb::Leaf damaged = leaves.at(leaves.size() / 2);
+        DamagedDb::damagePage(database, damaged.page);
+
+        Program program(folder);
+        program.start({QStringLiteral("repair")});
+        QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
+        for (const char *note : {"^Note 1 Note", "^Note 2 Note", "^Note 3 Note"})
+            QVERIFY2(E2E::waitForWindows(QLatin1String(note), 1), note);
+        QVERIFY(E2E::windowsNamed(QStringLiteral("^Pinlet$")).size() == 1);
+        const QString log = program.errorOutput();
+        QVERIFY2(log.contains(QStringLiteral("%1 notes").arg(50 - damaged.keys.size())),
+                 qPrintable(log));
+        // The message goes with its button; the program goes on.
+        const QString box = messageBox();
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), box, 10000);
+        E2E::key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(messageBox().isEmpty(), 10000);
+        QCOMPARE(program.process().state(), QProcess::Running);
+        program.process().terminate();
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+
+        // Read back: the notes of the other pages with their pictures, the damaged file beside.
+        const QStringList kept =
+            QDir(folder).entryList({QStringLiteral("tackly.mdb.damaged-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^tackly\\.mdb\\.damaged-\\d{8}-\\d{6}$"))
+                    .match(kept.at(0))
+                    .hasMatch());
+        TestDb::connectGlobalDb(database);
+        QCOMPARE(pDB->Str(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects")),
+                 50 - int(damaged.keys.size()));
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where nid_object "
+                                         "in (select nid_object from pictures)")),
+                 50 - int(damaged.keys.size()));
+        for (qint64 key : damaged.keys)
+            QCOMPARE(
+                pDB->Int(QStringLiteral("select count(*) from objects where nid_object=?"), {key}),
+                0);
+        delete pDB;
+        pDB = nullptr;
+    }
+
+    // A file that is no database at all is left as it is, with the clear message it gets today.
+    void repairLeavesRandomBytesAlone()
+    {
+        QTemporaryDir dir;
+        const QString folder = makeFolder(dir);
+        const QString database = folder + QStringLiteral("tackly.mdb");
+        QByteArray bytes(32768, Qt::Uninitialized);
+        QRandomGenerator(19).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        {
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        Program program(folder);
+        program.start({QStringLiteral("repair")});
+        QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
+        const QString log = program.errorOutput();
+        QVERIFY2(log.contains(QStringLiteral("file is not a database")), qPrintable(log));
+        const QString box = messageBox();
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), box, 10000);
+        E2E::key(QStringLiteral("Return"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 1);
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QCOMPARE(
+            QDir(folder).entryList({QStringLiteral("tackly*")}, QDir::Files | QDir::CaseSensitive),
+            QStringList{"tackly.mdb"});
     }
 };
 

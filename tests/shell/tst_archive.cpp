@@ -1,5 +1,7 @@
 #include "ArchiveModel.h"
+#include "IniFile.h"
 #include "Lang.h"
+#include "ProgramValues.h"
 #include "Settings.h"
 #include "ShellFixture.h"
 #include "TMain.h"
@@ -17,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -242,6 +245,55 @@ private slots:
         QTRY_COMPARE(ArchiveRows::listedHeads(archive), order);
     }
 
+    // The title column orders without regard to case, in every script, both ways.
+    void titleOrder_data()
+    {
+        QTest::addColumn<QStringList>("heads");
+        QTest::addColumn<int>("clicks"); // the first click descends, the second ascends
+        QTest::addColumn<QStringList>("order");
+        const QStringList latin{"apple", "Zebra", "banana"};
+        const QStringList cyrillic{"яблоко", "Арбуз", "банан"};
+        const QStringList greek{"Ωμέγα", "αλφα", "Βήτα"};
+        // Letters beyond the first plane: DESERET CAPITAL LONG I against its small letter.
+        const QStringList deseret{"\U00010428b", "\U00010400a", "c"};
+        QTest::newRow("Latin, ascending") << latin << 2 << QStringList{"apple", "banana", "Zebra"};
+        QTest::newRow("Latin, descending") << latin << 1 << QStringList{"Zebra", "banana", "apple"};
+        QTest::newRow("Cyrillic, ascending")
+            << cyrillic << 2 << QStringList{"Арбуз", "банан", "яблоко"};
+        QTest::newRow("Cyrillic, descending")
+            << cyrillic << 1 << QStringList{"яблоко", "банан", "Арбуз"};
+        QTest::newRow("Cyrillic, capitals last") << QStringList{"Яблоко", "арбуз", "Банан"} << 2
+                                                 << QStringList{"арбуз", "Банан", "Яблоко"};
+        QTest::newRow("Greek, ascending") << greek << 2 << QStringList{"αλφα", "Βήτα", "Ωμέγα"};
+        QTest::newRow("beyond the first plane")
+            << deseret << 2 << QStringList{"c", "\U00010400a", "\U00010428b"};
+        QTest::newRow("case alone differs, ascending")
+            << QStringList{"note", "Note", "NOTE"} << 2 << QStringList{"NOTE", "Note", "note"};
+        QTest::newRow("case alone differs, descending")
+            << QStringList{"Note", "note", "NOTE"} << 1 << QStringList{"note", "Note", "NOTE"};
+    }
+    void titleOrder()
+    {
+        QFETCH(QStringList, heads);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, order);
+        for (const QString &head : std::as_const(heads))
+            ArchiveRows::insert({head, QVariant()});
+        TfArchive archive;
+        ArchiveRows::showActive(&archive);
+        for (int click = 0; click < clicks; ++click)
+            archive.JvDBGrid1TitleClick(ArchiveModel::HeadColumn);
+        QCOMPARE(ArchiveRows::listedHeads(archive), order);
+        QHeaderView *titles = archive.grid()->horizontalHeader();
+        QCOMPARE(titles->sortIndicatorSection(), int(ArchiveModel::HeadColumn));
+        QCOMPARE(titles->sortIndicatorOrder(),
+                 clicks == 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        // A search over the sorted list finds by the same rule and keeps the order.
+        archive.findChild<QLineEdit *>(QStringLiteral("edFind"))->setText(order.at(0).toUpper());
+        archive.bFindClick();
+        QCOMPARE(ArchiveRows::listedHeads(archive).value(0), order.at(0));
+    }
+
     // ---- activation ----
 
     void showingReadsTheListAndPreviewsTheFirstNote()
@@ -393,6 +445,36 @@ private slots:
         for (int column = 0; column < model.columnCount(); ++column)
             titles.append(model.headerData(column, Qt::Horizontal).toString());
         QCOMPARE(titles, QStringList({"", "Created", "Changed", "Title"}));
+    }
+
+    // A language file written when the clear-search hint shared key 12009 with the settings'
+    // Apply button has no 12013: the hint is 12009's text; with neither, the key's mark.
+    void clearSearchHintOfAnEarlierLanguageFile_data()
+    {
+        QTest::addColumn<QString>("terms");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("own key") << "12009=Apply\n12013=Clear"
+                                 << "Clear";
+        QTest::newRow("earlier key table") << "12009=Wipe the filter"
+                                           << "Wipe the filter";
+        QTest::newRow("neither") << "12008=Help"
+                                 << "#12013";
+    }
+    void clearSearchHintOfAnEarlierLanguageFile()
+    {
+        QFETCH(QString, terms);
+        QFETCH(QString, hint);
+        QTemporaryDir folder;
+        ShellFixture::writeLanguage(folder.path(), QStringLiteral("Old.lng"), QStringLiteral("Old"),
+                                    terms);
+        iniLang = std::make_unique<IniFile>(folder.filePath(QStringLiteral("lang/Old.lng")));
+        const auto english = qScopeGuard([] {
+            iniLang = std::make_unique<IniFile>(exePath + QStringLiteral("lang/English.lng"));
+            fArchive->setCapts();
+        });
+        fArchive->setCapts();
+        QCOMPARE(control<QToolButton>("bClearResult")->toolTip(), hint);
+        QCOMPARE(control<QToolButton>("bClearResult")->accessibleName(), hint);
     }
 
     // After the settings were applied, the result line speaks the new language.

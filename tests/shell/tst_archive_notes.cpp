@@ -1,4 +1,5 @@
 #include "ArchiveModel.h"
+#include "Boxes.h"
 #include "Forms.h"
 #include "NoteList.h"
 #include "NoteRows.h"
@@ -16,11 +17,13 @@
 #include "tst_archive_rows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -391,6 +394,54 @@ private slots:
                  deleted ? QStringList{"kept"} : QStringList({"one", "two", "kept"}));
         if (!asked)
             QVERIFY(!fArchive->preview());
+    }
+
+    // With no row selected, Ctrl+Delete asks about the note of the current row and deletes it
+    // alone.
+    void gridDeleteKeyOnTheCurrentRow_data()
+    {
+        QTest::addColumn<QString>("search"); // empty: the grid is reached by Tab
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("after Tab, yes") << "" << true;
+        QTest::newRow("after Tab, no") << "" << false;
+        QTest::newRow("after a search, yes") << "second" << true;
+    }
+    void gridDeleteKeyOnTheCurrentRow()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, yes);
+        QList<int> ids;
+        for (const char *head : {"first", "second", "third"}) {
+            ids.append(ArchiveRows::insert({QLatin1String(head), QLatin1String(head)}));
+            ArchiveRows::addPicture(ids.last());
+        }
+        openArchive(3);
+        auto *box = control<QLineEdit>("edFind");
+        QVERIFY(box->hasFocus());
+        if (!search.isEmpty()) {
+            box->setText(search);
+            QTest::keyClick(box, Qt::Key_Return);
+            QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{search});
+        }
+        QTableView *grid = fArchive->grid();
+        while (!grid->hasFocus())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(grid->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QString question;
+        Boxes::setAnswerer([&question, yes](QDialog &dialog) {
+            question = dialog.findChild<QLabel *>(QStringLiteral("Label1"))->text();
+            return yes ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        const auto screen = qScopeGuard([] { Boxes::setAnswerer(nullptr); });
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(question, QStringLiteral("Really delete?"));
+        const int current = search.isEmpty() ? ids.at(0) : ids.at(1);
+        for (int id : std::as_const(ids)) {
+            const bool gone = yes && id == current;
+            QCOMPARE(noteRows(id), gone ? 0 : 1);
+            QCOMPARE(pictureRows(id), gone ? 0 : 1);
+        }
     }
 
     // Right after opening nothing is selected, though the first note is shown.
