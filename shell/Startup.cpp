@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Forms.h"
+#include "Guarded.h"
 #include "NoteList.h"
 #include "ProgramValues.h"
 #include "Repair.h"
@@ -60,7 +61,7 @@ int runTackly(int argc, char **argv)
                          [] { Main->close(); });
         status = TApplication::exec();
     } catch (const std::exception &e) {
-        TApplication::reportException(e);
+        reportError(e);
         status = 1;
     }
     // Main's close handler has freed the notes; the forms go now, the newest first.

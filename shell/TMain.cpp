@@ -4,12 +4,12 @@
 #include "Errors.h"
 #include "Forms.h"
 #include "Glyphs.h"
+#include "Guarded.h"
 #include "HotKeys.h"
 #include "Lang.h"
 #include "NoteList.h"
 #include "ProgramValues.h"
 #include "ShellLog.h"
-#include "TApplication.h"
 #include "TfAbout.h"
 #include "TfArchive.h"
 #include "TfHelp.h"
@@ -76,13 +76,13 @@ void TMain::createTrayMenu()
     mnuAbout = add("mnuAbout", QStringLiteral("О программе"));
     ExitItem = add("ExitItem", QStringLiteral("Выход"));
 
-    connect(New1, &QAction::triggered, this, &TMain::New1Click);
-    connect(mnuMainArh, &QAction::triggered, this, &TMain::mnuMainArhClick);
-    connect(mnuOptions, &QAction::triggered, this, &TMain::mnuOptionsClick);
-    connect(Autorun, &QAction::triggered, this, &TMain::AutorunClick);
-    connect(mnuHelp, &QAction::triggered, this, &TMain::mnuHelpClick);
-    connect(mnuAbout, &QAction::triggered, this, &TMain::mnuAboutClick);
-    connect(ExitItem, &QAction::triggered, this, &TMain::ExitItemClick);
+    connectGuarded(New1, &QAction::triggered, this, &TMain::New1Click);
+    connectGuarded(mnuMainArh, &QAction::triggered, this, &TMain::mnuMainArhClick);
+    connectGuarded(mnuOptions, &QAction::triggered, this, &TMain::mnuOptionsClick);
+    connectGuarded(Autorun, &QAction::triggered, this, &TMain::AutorunClick);
+    connectGuarded(mnuHelp, &QAction::triggered, this, &TMain::mnuHelpClick);
+    connectGuarded(mnuAbout, &QAction::triggered, this, &TMain::mnuAboutClick);
+    connectGuarded(ExitItem, &QAction::triggered, this, &TMain::ExitItemClick);
 }
 
 void TMain::FormCreate()
@@ -96,10 +96,7 @@ void TMain::FormCreate()
     if (!m_hotKeys)
         m_hotKeys = createHotKeys();
     m_hotKeys->setParent(this);
-    connect(m_hotKeys.get(), &HotKeys::activated, this, [this](int modifiers, int key) {
-        // Hot keys arrive outside the normal event dispatch: report errors here.
-        TApplication::guarded([&] { WMHotKey(modifiers, key); });
-    });
+    connectGuarded(m_hotKeys.get(), &HotKeys::activated, this, &TMain::WMHotKey);
     m_hotKeys->registerKeys();
 
     // 3. Caption a later start looks for. The native window is made (never shown) so the
@@ -234,7 +231,7 @@ void TMain::New1Click()
                                 exePath);
         close();
     } catch (const std::exception &e) {
-        TApplication::reportException(e);
+        reportError(e);
     }
 }
 

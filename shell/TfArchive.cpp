@@ -3,6 +3,7 @@
 #include "ArchiveModel.h"
 #include "Centring.h"
 #include "Forms.h"
+#include "Guarded.h"
 #include "Lang.h"
 #include "NoteList.h"
 #include "NoteRows.h"
@@ -83,9 +84,9 @@ TfArchive::TfArchive(QWidget *parent)
         qMax(DateColumnWidth, fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 12);
     titles->resizeSection(ArchiveModel::CreatedColumn, dateWidth);
     titles->resizeSection(ArchiveModel::ChangedColumn, dateWidth);
-    connect(titles, &QHeaderView::sectionClicked, this, &TfArchive::JvDBGrid1TitleClick);
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TfArchive::DataSource1DataChange);
+    connectGuarded(titles, &QHeaderView::sectionClicked, this, &TfArchive::JvDBGrid1TitleClick);
+    connectGuarded(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   &TfArchive::DataSource1DataChange);
     showSortArrow();
 
     ui->bFind->setIcon(buttonIcon(this, "edit-find", QStyle::SP_FileDialogContentsView));
@@ -94,12 +95,12 @@ TfArchive::TfArchive(QWidget *parent)
     ui->bDelete->setIcon(buttonIcon(this, "edit-delete", QStyle::SP_TrashIcon));
     ui->bHelp->setIcon(buttonIcon(this, "help-contents", QStyle::SP_MessageBoxQuestion));
 
-    connect(ui->edFind, &TsEdit::Change, this, &TfArchive::edFindChange);
-    connect(ui->edFind, &QLineEdit::returnPressed, this, &TfArchive::bFindClick);
-    connect(ui->bFind, &QToolButton::clicked, this, &TfArchive::bFindClick);
-    connect(ui->bClearResult, &QToolButton::clicked, this, &TfArchive::bClearResultClick);
-    connect(ui->bRestore, &QToolButton::clicked, this, &TfArchive::bRestoreClick);
-    connect(ui->bDelete, &QToolButton::clicked, this, &TfArchive::bDeleteClick);
+    connectGuarded(ui->edFind, &TsEdit::Change, this, &TfArchive::edFindChange);
+    connectGuarded(ui->edFind, &QLineEdit::returnPressed, this, &TfArchive::bFindClick);
+    connectGuarded(ui->bFind, &QToolButton::clicked, this, &TfArchive::bFindClick);
+    connectGuarded(ui->bClearResult, &QToolButton::clicked, this, &TfArchive::bClearResultClick);
+    connectGuarded(ui->bRestore, &QToolButton::clicked, this, &TfArchive::bRestoreClick);
+    connectGuarded(ui->bDelete, &QToolButton::clicked, this, &TfArchive::bDeleteClick);
     connect(ui->bHelp, &QToolButton::clicked, this, &TfArchive::bHelpClick);
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -108,7 +109,7 @@ TfArchive::TfArchive(QWidget *parent)
     connect(help, &QShortcut::activated, this, &TfArchive::bHelpClick);
     auto *gridDelete = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), view);
     gridDelete->setContext(Qt::WidgetShortcut);
-    connect(gridDelete, &QShortcut::activated, this, [this] { deleteSelected(true); });
+    connectGuarded(gridDelete, &QShortcut::activated, this, [this] { deleteSelected(true); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -267,7 +268,7 @@ bool TfArchive::eventFilter(QObject *watched, QEvent *event)
         m_lastActive = static_cast<QWidget *>(watched);
         if (counts) {
             m_shown = false;
-            FormActivate();
+            guarded([this] { FormActivate(); });
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -1,4 +1,5 @@
 #include "ArchiveModel.h"
+#include "Boxes.h"
 #include "Forms.h"
 #include "NoteList.h"
 #include "NoteRows.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -317,10 +319,18 @@ private slots:
         selectRows({0});
         const int listed = int(notes().listSObjects().size());
         const int trayEntries = int(Main->TrayPopupMenu->actions().size());
-        // The window cannot read its pictures.
+        // The window cannot read its pictures. The error is shown, and goes no further.
         QVERIFY(pDB->CMD(QStringLiteral("alter table pictures rename to pictures_away")));
-        QVERIFY_THROWS_EXCEPTION(std::exception, fArchive->bRestoreClick());
+        QStringList shown;
+        Boxes::setAnswerer([&shown](QDialog &dialog) {
+            shown.append(static_cast<QMessageBox &>(dialog).text());
+            return 0;
+        });
+        QTest::mouseClick(control<QToolButton>("bRestore"), Qt::LeftButton);
+        Boxes::setAnswerer(nullptr);
         QVERIFY(pDB->CMD(QStringLiteral("alter table pictures_away rename to pictures")));
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.last().contains(QStringLiteral("pictures")), qPrintable(shown.join('|')));
         QCOMPARE(arch(id), 1);
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"note"});
         QCOMPARE(notes().listSObjects().size(), listed);

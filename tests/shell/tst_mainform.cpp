@@ -1,3 +1,4 @@
+#include "Boxes.h"
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "NoteList.h"
@@ -136,15 +137,14 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
         blocker.close();
         Main->Autorun->setChecked(false);
-        bool shown = false;
-        QTimer::singleShot(200, [&shown] {
-            if (QWidget *box = QApplication::activeModalWidget()) {
-                shown = qobject_cast<QMessageBox *>(box) != nullptr;
-                box->close();
-            }
+        QString shown;
+        Boxes::setAnswerer([&shown](QDialog &dialog) {
+            shown = static_cast<QMessageBox &>(dialog).text();
+            return 0;
         });
         Main->Autorun->trigger();
-        QVERIFY(shown);
+        Boxes::setAnswerer(nullptr);
+        QVERIFY2(shown.contains(m_config.path()), qPrintable(shown));
         QVERIFY(!Main->Autorun->isChecked());
         QFile::remove(blocker.fileName());
     }
