@@ -58,7 +58,7 @@ int runTackly(int argc, char **argv)
         objectsLoaded = true;
         appStarted = true;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, Main,
-                         [] { Main->close(); });
+                         &TMain::quit);
         status = TApplication::exec();
     } catch (const std::exception &e) {
         reportError(e);

@@ -21,9 +21,11 @@
 #include "ui_TfMesageDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 
 TMain *Main = nullptr;
@@ -150,7 +152,7 @@ void TMain::WMHotKey(int modifiers, int virtualKey)
     if (virtualKey == KeyA && fArchive)
         mnuMainArhClick();
     if (virtualKey == KeyZ)
-        close();
+        quit();
 }
 
 void TMain::secondStart(const QString &argument)
@@ -197,7 +199,18 @@ void TMain::mnuAboutClick()
 
 void TMain::ExitItemClick()
 {
-    close();
+    quit();
+}
+
+void TMain::quit()
+{
+    // A box waiting for an answer belongs to a handler that is still running, perhaps one of a
+    // note: the boxes end first, and Main closes once that handler has returned.
+    const QPointer<TMain> self(this);
+    Boxes::endAll([self] {
+        if (self)
+            self->close();
+    });
 }
 
 void TMain::closeEvent(QCloseEvent *event)
@@ -212,6 +225,11 @@ void TMain::closeEvent(QCloseEvent *event)
 
 void TMain::FormClose()
 {
+    // An open menu may show a note's entry or belong to a note.
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
     if (fArchive)
         fArchive->close();
     objectsLoaded = false;
@@ -229,7 +247,7 @@ void TMain::New1Click()
         showMesageDlg(langTexts.value(2201), QString(), true);
         QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")},
                                 exePath);
-        close();
+        quit();
     } catch (const std::exception &e) {
         reportError(e);
     }

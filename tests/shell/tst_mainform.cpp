@@ -4,9 +4,14 @@
 #include "NoteList.h"
 #include "ProgramValues.h"
 #include "ShellFixture.h"
+#include "TFunctional.h"
 #include "TMain.h"
+#include "TRichEdit.h"
 #include "TestDb.h"
 #include "TfArchive.h"
+#include "TfMesageDlg.h"
+#include "TfSObject.h"
+#include "TpDB.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -158,12 +164,32 @@ private slots:
         QVERIFY(Main->TrayPopupMenu->actions().value(1)->isSeparator());
     }
 
-    void quitHotKeyClosesMain()
+    // The quit key pressed while a note asks whether to delete it: the question ends, the note
+    // stays until its button's handler has returned, then it is saved and freed, and Main closes.
+    void quitHotKeyDuringANoteQuestionClosesMain()
     {
-        QVERIFY(!Main->windowTitle().isEmpty());
-        keys()->press(HotKeys::ModCtrlAlt, 0x5A);
+        Main->settings.set(SettingKey::rgToDeleteArchive, 0);
+        appStarted = true;
+        QPointer<TfSObject> note = Main->notes->NewSObject();
+        QTest::keyClicks(note->sObject->funcobj, QStringLiteral("kept"));
+        const int id = note->id;
+        bool alive = false;
+        connect(note->bClose, &QToolButton::clicked, this, [&] { alive = !note.isNull(); });
+        bool questionEnded = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_COMPARE(QApplication::activeModalWidget(), fMesageDlg);
+            keys()->press(HotKeys::ModCtrlAlt, 0x5A);
+            questionEnded = true;
+        });
+        QTest::mouseClick(note->bClose, Qt::LeftButton);
+        QVERIFY(questionEnded);
+        QVERIFY(alive);
+        QVERIFY(fMesageDlg->isHidden());
+        QTRY_VERIFY(note.isNull());
         QVERIFY(Main->notes->listSObjects().isEmpty());
         QVERIFY(!objectsLoaded);
+        QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where nid_object=?"), {id}),
+                 QStringLiteral("kept\r\n"));
     }
 };
 
