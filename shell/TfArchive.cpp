@@ -2,6 +2,7 @@
 
 #include "ArchiveModel.h"
 #include "Centring.h"
+#include "FormActivation.h"
 #include "Forms.h"
 #include "Guarded.h"
 #include "Lang.h"
@@ -116,8 +117,8 @@ TfArchive::TfArchive(QWidget *parent)
     Timer1->setInterval(AutoCloseMs);
     connect(Timer1, &QTimer::timeout, this, &TfArchive::Timer1Timer);
 
-    // Which of the program's windows was active last decides whether an activation counts.
-    qApp->installEventFilter(this);
+    connectGuarded(new FormActivation(this), &FormActivation::activated, this,
+                   &TfArchive::FormActivate);
 }
 
 TfArchive::~TfArchive() = default;
@@ -169,6 +170,9 @@ void TfArchive::writeResult(ResultLine line)
 
 void TfArchive::showArchive()
 {
+    // A window minimised by the window manager comes back to normal: raising and activating
+    // alone leave it iconic.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -256,22 +260,6 @@ void TfArchive::FormActivate()
 {
     readList();
     ui->edFind->setFocus();
-}
-
-bool TfArchive::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->isWindow()) {
-        // Coming back from another program, the window was the program's active one all along:
-        // only a showing or a window of this program before it makes an activation.
-        const bool counts = watched == this && (m_shown || m_lastActive != this);
-        m_lastActive = static_cast<QWidget *>(watched);
-        if (counts) {
-            m_shown = false;
-            guarded([this] { FormActivate(); });
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---- sorting ----
@@ -487,11 +475,9 @@ bool TfArchive::event(QEvent *event)
 
 void TfArchive::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous()) {
-        m_shown = true;
-        // Centred in the work area at every showing.
+    // Centred in the work area at every showing.
+    if (!event->spontaneous())
         centreInWorkArea(this);
-    }
     QWidget::showEvent(event);
 }
 
