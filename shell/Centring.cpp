@@ -32,18 +32,25 @@ protected:
     {
         if (event->type() == QEvent::Expose && m_window && m_window->windowHandle()->isExposed()) {
             watched->removeEventFilter(this);
-            const QRect area = workArea();
-            const QMargins frame = m_window->windowHandle()->frameMargins();
-            const QSize room = area.size().shrunkBy(frame);
-            if (m_window->width() > room.width() || m_window->height() > room.height())
-                m_window->resize(m_window->size().boundedTo(room));
-            centreInWorkArea(m_window);
+            placeInWorkArea(m_window->windowHandle()->frameMargins());
             deleteLater();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // The frame's size is taken from the window manager itself: the widget's own idea of its
+    // frame may still be the empty one of before the showing.
+    void placeInWorkArea(const QMargins &frame)
+    {
+        const QRect area = workArea();
+        const QSize size = m_window->size().boundedTo(area.size().shrunkBy(frame));
+        QRect outer(QPoint(), size.grownBy(frame));
+        outer.moveCenter(area.center());
+        const QPoint topLeft(qMax(outer.left(), area.left()), qMax(outer.top(), area.top()));
+        m_window->setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), size));
+    }
+
     QPointer<QWidget> m_window;
 };
 
