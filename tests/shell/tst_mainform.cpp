@@ -164,8 +164,9 @@ private slots:
         QVERIFY(Main->TrayPopupMenu->actions().value(1)->isSeparator());
     }
 
-    // The quit key pressed while a note asks whether to delete it: the question ends, the note
-    // stays until its button's handler has returned, then it is saved and freed, and Main closes.
+    // The quit key pressed while a note asks whether to delete it and the tray menu is open: the
+    // question ends, the note stays until its button's handler has returned, then the menu
+    // closes, the note is saved and freed, and Main closes.
     void quitHotKeyDuringANoteQuestionClosesMain()
     {
         Main->settings.set(SettingKey::rgToDeleteArchive, 0);
@@ -178,6 +179,8 @@ private slots:
         bool questionEnded = false;
         QTimer::singleShot(0, this, [&] {
             QTRY_COMPARE(QApplication::activeModalWidget(), fMesageDlg);
+            Main->TrayPopupMenu->popup(QPoint(10, 10));
+            QTRY_VERIFY(Main->TrayPopupMenu->isVisible());
             keys()->press(HotKeys::ModCtrlAlt, 0x5A);
             questionEnded = true;
         });
@@ -186,6 +189,7 @@ private slots:
         QVERIFY(alive);
         QVERIFY(fMesageDlg->isHidden());
         QTRY_VERIFY(note.isNull());
+        QVERIFY(!Main->TrayPopupMenu->isVisible());
         QVERIFY(Main->notes->listSObjects().isEmpty());
         QVERIFY(!objectsLoaded);
         QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where nid_object=?"), {id}),
