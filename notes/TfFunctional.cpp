@@ -1,6 +1,7 @@
 #include "TfFunctional.h"
 
 #include "Glyphs.h"
+#include "Guarded.h"
 #include "Lang.h"
 #include "NotesLog.h"
 #include "Rounding.h"
@@ -243,10 +244,25 @@ bool PictureImage::prepare()
     return true;
 }
 
+bool PictureImage::prepareForPaint()
+{
+    if (m_placeholder)
+        return false;
+    try {
+        return prepare();
+    } catch (const std::exception &e) {
+        // No box opens in the middle of painting: the picture whose row cannot be read now
+        // shows as its placeholder, until a later paint reads it.
+        qCWarning(lcNotes, "the picture %s cannot be read now: %s", qPrintable(m_fileName),
+                  e.what());
+        return false;
+    }
+}
+
 void PictureImage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_placeholder || !prepare()) {
+    if (!prepareForPaint()) {
         p.fillRect(rect(), QColor(0xC0, 0xC0, 0xC0));
         p.setPen(QColor(0x60, 0x60, 0x60));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -617,7 +633,8 @@ PicturePanel *TfFunctional::appendPicture(const QByteArray &bytes, const QString
         menu->setObjectName(QStringLiteral("pictureMenu"));
         QAction *copy = menu->addAction(langText(QStringLiteral("13009")));
         copy->setObjectName(QStringLiteral("N1"));
-        connect(copy, &QAction::triggered, this, [this, copy] { N1Click(copy); });
+        // The picture's bytes may have to be read from its row again.
+        connectGuarded(copy, &QAction::triggered, this, [this, copy] { N1Click(copy); });
         panel->image->menu = menu;
     }
     panel->show();

@@ -78,6 +78,8 @@ protected:
 private:
     QByteArray bytes() const;
     void becomePlaceholder(const QString &why);
+    // prepare() for a paint: false also when the stored picture cannot be read now.
+    bool prepareForPaint();
 
     QByteArray m_bytes;
     int m_row = 0;

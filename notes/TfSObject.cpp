@@ -1,6 +1,7 @@
 #include "TfSObject.h"
 
 #include "Glyphs.h"
+#include "Guarded.h"
 #include "Lang.h"
 #include "NoteHost.h"
 #include "NoteRows.h"
@@ -242,11 +243,12 @@ void TfSObject::buildControls()
     for (QToolButton *b : {bColor, bOpens, bClose})
         b->installEventFilter(this);
     connect(bExpress, &QToolButton::clicked, this, &TfSObject::bExpressClick);
-    connect(bColor, &QToolButton::clicked, this, &TfSObject::bColorClick);
-    connect(bTopMost, &QToolButton::clicked, this, &TfSObject::bTopMostClick);
-    connect(bOpens, &QToolButton::clicked, this, &TfSObject::bOpensClick);
-    connect(bArchive, &QToolButton::clicked, this, &TfSObject::bArchiveClick);
-    connect(bClose, &QToolButton::clicked, this, &TfSObject::bCloseClick);
+    // The other buttons store the note.
+    connectGuarded(bColor, &QToolButton::clicked, this, &TfSObject::bColorClick);
+    connectGuarded(bTopMost, &QToolButton::clicked, this, &TfSObject::bTopMostClick);
+    connectGuarded(bOpens, &QToolButton::clicked, this, &TfSObject::bOpensClick);
+    connectGuarded(bArchive, &QToolButton::clicked, this, &TfSObject::bArchiveClick);
+    connectGuarded(bClose, &QToolButton::clicked, this, &TfSObject::bCloseClick);
 
     sBevel1 = new QFrame(sPanel4);
     sBevel1->setObjectName(QStringLiteral("sBevel1"));
@@ -311,12 +313,12 @@ void TfSObject::buildControls()
     saveTimer = new QTimer(this);
     saveTimer->setObjectName(QStringLiteral("saveTimer"));
     saveTimer->setInterval(600000);
-    connect(saveTimer, &QTimer::timeout, this, &TfSObject::saveTimerTimer);
+    connectGuarded(saveTimer, &QTimer::timeout, this, &TfSObject::saveTimerTimer);
     idleSaveTimer = new QTimer(this);
     idleSaveTimer->setObjectName(QStringLiteral("idleSaveTimer"));
     idleSaveTimer->setInterval(IdleSaveDelayMs);
     idleSaveTimer->setSingleShot(true);
-    connect(idleSaveTimer, &QTimer::timeout, this, &TfSObject::idleSaveTimerTimer);
+    connectGuarded(idleSaveTimer, &QTimer::timeout, this, &TfSObject::idleSaveTimerTimer);
     Timer1->start();
     saveTimer->start();
 }
@@ -1121,7 +1123,8 @@ bool TfSObject::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::WindowDeactivate:
-        WMActivate(false);
+        // The focus-loss save.
+        guarded([this] { WMActivate(false); });
         break;
     case QEvent::WindowActivate:
         showDragBar();

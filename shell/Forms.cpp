@@ -1,7 +1,9 @@
 #include "Forms.h"
 
+#include "Guarded.h"
 #include "HotKeys.h"
 
+#include "TApplication.h"
 #include "TMain.h"
 #include "TfAbout.h"
 #include "TfArchive.h"
@@ -49,6 +51,8 @@ void destroy(Form *&form)
 
 void createForms(std::unique_ptr<HotKeys> hotKeys)
 {
+    // From here on an error that escapes a handler is shown in the program's message box.
+    setErrorReport(&TApplication::showException);
     create(Main, std::move(hotKeys));
     create(fOptions, Main->settings);
     create(fFunctional, Main->settings);

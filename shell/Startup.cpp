@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Forms.h"
+#include "Guarded.h"
 #include "NoteList.h"
 #include "ProgramValues.h"
 #include "Repair.h"
@@ -60,13 +61,13 @@ int runTackly(int argc, char **argv)
         objectsLoaded = true;
         appStarted = true;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, Main,
-                         [] { Main->close(); });
+                         &TMain::quit);
         // Told once the notes are back on the desktop.
         if (repair.result == RepairOutcome::Salvaged)
             QTimer::singleShot(0, Main, [repair] { showRepairReport(repair); });
         status = TApplication::exec();
     } catch (const std::exception &e) {
-        TApplication::reportException(e);
+        reportError(e);
         status = 1;
     }
     // Main's close handler has freed the notes; the forms go now, the newest first.

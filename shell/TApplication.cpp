@@ -1,7 +1,7 @@
 #include "TApplication.h"
 
 #include "Boxes.h"
-#include "Errors.h"
+#include "Guarded.h"
 #include "ShellLog.h"
 
 TApplication::TApplication(int &argc, char **argv)
@@ -14,15 +14,10 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        reportException(e);
+        qCWarning(lcShell, "an error escaped an event handler:");
+        reportError(e);
     }
     return false;
-}
-
-void TApplication::reportException(const std::exception &e)
-{
-    if (!dynamic_cast<const EAbort *>(&e))
-        showException(QString::fromUtf8(e.what()));
 }
 
 void TApplication::showException(const QString &message)

@@ -4,12 +4,12 @@
 #include "Errors.h"
 #include "Forms.h"
 #include "Glyphs.h"
+#include "Guarded.h"
 #include "HotKeys.h"
 #include "Lang.h"
 #include "NoteList.h"
 #include "ProgramValues.h"
 #include "ShellLog.h"
-#include "TApplication.h"
 #include "TfAbout.h"
 #include "TfArchive.h"
 #include "TfHelp.h"
@@ -21,9 +21,11 @@
 #include "ui_TfMesageDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 
 TMain *Main = nullptr;
@@ -76,13 +78,13 @@ void TMain::createTrayMenu()
     mnuAbout = add("mnuAbout", QStringLiteral("О программе"));
     ExitItem = add("ExitItem", QStringLiteral("Выход"));
 
-    connect(New1, &QAction::triggered, this, &TMain::New1Click);
-    connect(mnuMainArh, &QAction::triggered, this, &TMain::mnuMainArhClick);
-    connect(mnuOptions, &QAction::triggered, this, &TMain::mnuOptionsClick);
-    connect(Autorun, &QAction::triggered, this, &TMain::AutorunClick);
-    connect(mnuHelp, &QAction::triggered, this, &TMain::mnuHelpClick);
-    connect(mnuAbout, &QAction::triggered, this, &TMain::mnuAboutClick);
-    connect(ExitItem, &QAction::triggered, this, &TMain::ExitItemClick);
+    connectGuarded(New1, &QAction::triggered, this, &TMain::New1Click);
+    connectGuarded(mnuMainArh, &QAction::triggered, this, &TMain::mnuMainArhClick);
+    connectGuarded(mnuOptions, &QAction::triggered, this, &TMain::mnuOptionsClick);
+    connectGuarded(Autorun, &QAction::triggered, this, &TMain::AutorunClick);
+    connectGuarded(mnuHelp, &QAction::triggered, this, &TMain::mnuHelpClick);
+    connectGuarded(mnuAbout, &QAction::triggered, this, &TMain::mnuAboutClick);
+    connectGuarded(ExitItem, &QAction::triggered, this, &TMain::ExitItemClick);
 }
 
 void TMain::FormCreate()
@@ -96,10 +98,7 @@ void TMain::FormCreate()
     if (!m_hotKeys)
         m_hotKeys = createHotKeys();
     m_hotKeys->setParent(this);
-    connect(m_hotKeys.get(), &HotKeys::activated, this, [this](int modifiers, int key) {
-        // Hot keys arrive outside the normal event dispatch: report errors here.
-        TApplication::guarded([&] { WMHotKey(modifiers, key); });
-    });
+    connectGuarded(m_hotKeys.get(), &HotKeys::activated, this, &TMain::WMHotKey);
     m_hotKeys->registerKeys();
 
     // 3. Caption a later start looks for. The native window is made (never shown) so the
@@ -153,7 +152,7 @@ void TMain::WMHotKey(int modifiers, int virtualKey)
     if (virtualKey == KeyA && fArchive)
         mnuMainArhClick();
     if (virtualKey == KeyZ)
-        close();
+        quit();
 }
 
 void TMain::secondStart(const QString &argument)
@@ -200,7 +199,18 @@ void TMain::mnuAboutClick()
 
 void TMain::ExitItemClick()
 {
-    close();
+    quit();
+}
+
+void TMain::quit()
+{
+    // A box waiting for an answer belongs to a handler that is still running, perhaps one of a
+    // note: the boxes end first, and Main closes once that handler has returned.
+    const QPointer<TMain> self(this);
+    Boxes::endAll([self] {
+        if (self)
+            self->close();
+    });
 }
 
 void TMain::closeEvent(QCloseEvent *event)
@@ -215,6 +225,11 @@ void TMain::closeEvent(QCloseEvent *event)
 
 void TMain::FormClose()
 {
+    // An open menu may show a note's entry or belong to a note.
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
     if (fArchive)
         fArchive->close();
     objectsLoaded = false;
@@ -232,9 +247,9 @@ void TMain::New1Click()
         showMesageDlg(langTexts.value(2201), QString(), true);
         QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")},
                                 exePath);
-        close();
+        quit();
     } catch (const std::exception &e) {
-        TApplication::reportException(e);
+        reportError(e);
     }
 }
 

@@ -58,6 +58,9 @@ public:
     void mnuHelpClick();
     void mnuAboutClick();
     void ExitItemClick();
+    // Ends the program (the exit item, the quit key, a termination signal): boxes still open end
+    // first, then Main closes, every note is saved and freed.
+    void quit();
 
     HotKeys *hotKeys() const { return m_hotKeys.get(); }
     // Opens files and addresses with the desktop's programs; tests put a fake in its place.

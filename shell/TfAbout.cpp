@@ -1,5 +1,6 @@
 #include "TfAbout.h"
 
+#include "Centring.h"
 #include "Glyphs.h"
 #include "Lang.h"
 #include "ShellLog.h"
@@ -76,6 +77,13 @@ void TfAbout::setCapts()
     Label5->setText(langTexts.value(5004));
     Label9->setText(langTexts.value(5005));
     Label10->setText(langTexts.value(5006));
+}
+
+void TfAbout::showEvent(QShowEvent *event)
+{
+    // Centred in the work area at every showing, as the program's other dialogs.
+    centreInWorkArea(this);
+    QDialog::showEvent(event);
 }
 
 void TfAbout::Button1Click()

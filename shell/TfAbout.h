@@ -31,6 +31,9 @@ public:
     void Label6Click();
     void Label8Click();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QLabel *link(const char *name, int x, int y, const QString &caption);
     void openAddress(const QString &url);

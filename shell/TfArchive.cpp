@@ -2,7 +2,9 @@
 
 #include "ArchiveModel.h"
 #include "Centring.h"
+#include "FormActivation.h"
 #include "Forms.h"
+#include "Guarded.h"
 #include "Lang.h"
 #include "NoteList.h"
 #include "NoteRows.h"
@@ -83,9 +85,9 @@ TfArchive::TfArchive(QWidget *parent)
         qMax(DateColumnWidth, fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 12);
     titles->resizeSection(ArchiveModel::CreatedColumn, dateWidth);
     titles->resizeSection(ArchiveModel::ChangedColumn, dateWidth);
-    connect(titles, &QHeaderView::sectionClicked, this, &TfArchive::JvDBGrid1TitleClick);
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TfArchive::DataSource1DataChange);
+    connectGuarded(titles, &QHeaderView::sectionClicked, this, &TfArchive::JvDBGrid1TitleClick);
+    connectGuarded(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   &TfArchive::DataSource1DataChange);
     showSortArrow();
 
     ui->bFind->setIcon(buttonIcon(this, "edit-find", QStyle::SP_FileDialogContentsView));
@@ -94,12 +96,12 @@ TfArchive::TfArchive(QWidget *parent)
     ui->bDelete->setIcon(buttonIcon(this, "edit-delete", QStyle::SP_TrashIcon));
     ui->bHelp->setIcon(buttonIcon(this, "help-contents", QStyle::SP_MessageBoxQuestion));
 
-    connect(ui->edFind, &TsEdit::Change, this, &TfArchive::edFindChange);
-    connect(ui->edFind, &QLineEdit::returnPressed, this, &TfArchive::bFindClick);
-    connect(ui->bFind, &QToolButton::clicked, this, &TfArchive::bFindClick);
-    connect(ui->bClearResult, &QToolButton::clicked, this, &TfArchive::bClearResultClick);
-    connect(ui->bRestore, &QToolButton::clicked, this, &TfArchive::bRestoreClick);
-    connect(ui->bDelete, &QToolButton::clicked, this, &TfArchive::bDeleteClick);
+    connectGuarded(ui->edFind, &TsEdit::Change, this, &TfArchive::edFindChange);
+    connectGuarded(ui->edFind, &QLineEdit::returnPressed, this, &TfArchive::bFindClick);
+    connectGuarded(ui->bFind, &QToolButton::clicked, this, &TfArchive::bFindClick);
+    connectGuarded(ui->bClearResult, &QToolButton::clicked, this, &TfArchive::bClearResultClick);
+    connectGuarded(ui->bRestore, &QToolButton::clicked, this, &TfArchive::bRestoreClick);
+    connectGuarded(ui->bDelete, &QToolButton::clicked, this, &TfArchive::bDeleteClick);
     connect(ui->bHelp, &QToolButton::clicked, this, &TfArchive::bHelpClick);
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -108,15 +110,15 @@ TfArchive::TfArchive(QWidget *parent)
     connect(help, &QShortcut::activated, this, &TfArchive::bHelpClick);
     auto *gridDelete = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), view);
     gridDelete->setContext(Qt::WidgetShortcut);
-    connect(gridDelete, &QShortcut::activated, this, &TfArchive::gridDeleteKey);
+    connectGuarded(gridDelete, &QShortcut::activated, this, &TfArchive::gridDeleteKey);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(AutoCloseMs);
     connect(Timer1, &QTimer::timeout, this, &TfArchive::Timer1Timer);
 
-    // Which of the program's windows was active last decides whether an activation counts.
-    qApp->installEventFilter(this);
+    connectGuarded(new FormActivation(this), &FormActivation::activated, this,
+                   &TfArchive::FormActivate);
 }
 
 TfArchive::~TfArchive() = default;
@@ -171,6 +173,9 @@ void TfArchive::writeResult(ResultLine line)
 
 void TfArchive::showArchive()
 {
+    // A window minimised by the window manager comes back to normal: raising and activating
+    // alone leave it iconic.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -258,22 +263,6 @@ void TfArchive::FormActivate()
 {
     readList();
     ui->edFind->setFocus();
-}
-
-bool TfArchive::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->isWindow()) {
-        // Coming back from another program, the window was the program's active one all along:
-        // only a showing or a window of this program before it makes an activation.
-        const bool counts = watched == this && (m_shown || m_lastActive != this);
-        m_lastActive = static_cast<QWidget *>(watched);
-        if (counts) {
-            m_shown = false;
-            FormActivate();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---- sorting ----
@@ -493,11 +482,9 @@ bool TfArchive::event(QEvent *event)
 
 void TfArchive::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous()) {
-        m_shown = true;
-        // Centred in the work area at every showing.
+    // Centred in the work area at every showing.
+    if (!event->spontaneous())
         centreInWorkArea(this);
-    }
     QWidget::showEvent(event);
 }
 

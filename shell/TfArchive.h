@@ -2,7 +2,6 @@
 
 #include "TDataSet.h"
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -69,7 +68,6 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -101,7 +99,5 @@ private:
 
     bool m_listRead = false;
     ResultLine m_resultLine = ResultLine::None;
-    bool m_busy = false;            // restore or delete at work: the current row makes no preview
-    bool m_shown = false;           // shown and not yet activated since
-    QPointer<QWidget> m_lastActive; // the program's window that last had the focus
+    bool m_busy = false; // restore or delete at work: the current row makes no preview
 };

@@ -1,5 +1,7 @@
 #include "TfFontDialog.h"
 
+#include "Boxes.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -97,9 +99,12 @@ void TfFontDialog::setColor(TColor color)
 
 void TfFontDialog::bColorClick()
 {
-    const QColor chosen = QColorDialog::getColor(toQColor(m_color), this);
-    if (chosen.isValid())
-        setColor(fromQColor(chosen));
+    QColorDialog dialog(toQColor(m_color), this);
+    dialog.setObjectName(QStringLiteral("colorDialog"));
+    // The desktop's own dialog would open outside the program's rules for boxes (above the notes).
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (Boxes::exec(dialog) == QDialog::Accepted)
+        setColor(fromQColor(dialog.selectedColor()));
 }
 
 void TfFontDialog::showSample()

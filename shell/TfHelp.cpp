@@ -1,12 +1,14 @@
 #include "TfHelp.h"
 
 #include "Centring.h"
+#include "FormActivation.h"
+#include "Guarded.h"
 #include "Lang.h"
 #include "Rounding.h"
 #include "Settings.h"
 
-#include <QEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -24,6 +26,10 @@ TfHelp::TfHelp(const Settings &settings, QWidget *parent)
     WebBrowser1->setOpenExternalLinks(true);
     layout->addWidget(WebBrowser1);
     FormCreate();
+    // Loaded anew only when the window becomes the program's focused form: a reader coming back
+    // from another program finds the place where they left.
+    connectGuarded(new FormActivation(this), &FormActivation::activated, this,
+                   &TfHelp::FormActivate);
 }
 
 void TfHelp::FormCreate()
@@ -53,13 +59,6 @@ void TfHelp::FormActivate()
         WebBrowser1->setSource(QUrl::fromLocalFile(document));
 }
 
-bool TfHelp::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QWidget::event(event);
-}
-
 void TfHelp::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1)
@@ -69,6 +68,8 @@ void TfHelp::keyPressEvent(QKeyEvent *event)
 
 void TfHelp::showEvent(QShowEvent *event)
 {
-    centreInWorkArea(this);
+    // Nearly as tall as the screen: placed by its real frame, so the title bar stays on it.
+    if (!event->spontaneous())
+        centreInWorkAreaFramed(this);
     QWidget::showEvent(event);
 }

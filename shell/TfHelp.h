@@ -6,7 +6,7 @@ class QTextBrowser;
 class Settings;
 
 // The help window: the help document of the language chosen in the settings dialog, loaded
-// anew every time the window becomes active.
+// anew every time the window becomes the program's focused form.
 class TfHelp : public QWidget
 {
     Q_OBJECT
@@ -25,7 +25,6 @@ public:
     QString documentPath() const;
 
 protected:
-    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

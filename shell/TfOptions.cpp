@@ -4,6 +4,7 @@
 #include "Centring.h"
 #include "Errors.h"
 #include "Forms.h"
+#include "Guarded.h"
 #include "Lang.h"
 #include "NoteList.h"
 #include "Palette.h"
@@ -108,10 +109,11 @@ void TfOptions::bindControls()
             [this](const QString &text) { m_settings.set(SettingKey::cbLang, text); });
     connect(&m_settings, &Settings::changed, this, &TfOptions::showSetting);
 
-    connect(ui->bApply, &QPushButton::clicked, this, &TfOptions::bApplyClick);
-    connect(ui->bOk, &QPushButton::clicked, this, &TfOptions::bOkClick);
-    connect(ui->bCancel, &QPushButton::clicked, this, &TfOptions::bCancelClick);
-    connect(ui->bDefault, &QPushButton::clicked, this, &TfOptions::bDefaultClick);
+    // The buttons read and write the database.
+    connectGuarded(ui->bApply, &QPushButton::clicked, this, &TfOptions::bApplyClick);
+    connectGuarded(ui->bOk, &QPushButton::clicked, this, &TfOptions::bOkClick);
+    connectGuarded(ui->bCancel, &QPushButton::clicked, this, &TfOptions::bCancelClick);
+    connectGuarded(ui->bDefault, &QPushButton::clicked, this, &TfOptions::bDefaultClick);
     connect(ui->bFontSet, &QPushButton::clicked, this, &TfOptions::bFontSetClick);
     // Escape closes without storing or restoring: what was changed stays in effect.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,

@@ -10,13 +10,6 @@ using E2E::Program;
 
 namespace {
 
-QString activeWindow()
-{
-    QString output;
-    E2E::xdotool({"getactivewindow"}, &output);
-    return output.trimmed();
-}
-
 // A click at a point of a window's own area.
 void clickAt(const QString &window, int x, int y)
 {
@@ -47,7 +40,7 @@ private slots:
         E2E::key(QStringLiteral("ctrl+alt+a"));
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Note archive$"), 1));
         const QString archive = E2E::windowsNamed(QStringLiteral("^Note archive$")).value(0);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), archive, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), archive, 10000);
 
         // The search box has the focus as soon as the window is active.
         E2E::xdotool({"type", "--delay", "30", "Bet"});

@@ -1,3 +1,4 @@
+#include "Guarded.h"
 #include "Lang.h"
 #include "NoteFixture.h"
 #include "ProgramValues.h"
@@ -553,6 +554,30 @@ private slots:
         QVERIFY(form->picturePanels().isEmpty());
         QCOMPARE(form->maxpos, 0);
         QCOMPARE(form->currpos, 0);
+    }
+
+    // A picture whose row cannot be read for the moment: a paint shows its placeholder and
+    // raises nothing, the copy item reports the error; once the row is back, it shows again.
+    void unreadableRow()
+    {
+        const int id = insertNote(100, 300);
+        insertPicture(id, encoded(gradient({200, 200}), "png"), QStringLiteral(".png"));
+        TfSObject *note = load(id);
+        TfFunctional *form = note->sObject->form;
+        note->grab();
+        PictureImage *image = form->picturePanels().first()->image;
+        QStringList reported;
+        setErrorReport([&reported](const QString &message) { reported.append(message); });
+        QVERIFY(pDB->CMD(QStringLiteral("alter table pictures rename to pictures_away")));
+        form->pnScroller->setFixedHeight(190); // shown larger: decoded again from its row
+        note->grab();
+        image->menu->actions().first()->trigger();
+        QVERIFY(pDB->CMD(QStringLiteral("alter table pictures_away rename to pictures")));
+        setErrorReport(nullptr);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().contains(QStringLiteral("pictures")), qPrintable(reported[0]));
+        QVERIFY(!image->isPlaceholder());
+        QVERIFY(image->prepare());
     }
 
     // A new interface language reaches the copy menus of the pictures already shown.

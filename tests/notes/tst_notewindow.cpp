@@ -1,4 +1,5 @@
 #include "Glyphs.h"
+#include "Guarded.h"
 #include "NoteFixture.h"
 #include "Palette.h"
 #include "ProgramValues.h"
@@ -187,6 +188,37 @@ private slots:
             QTRY_COMPARE(column(id, "tData").toString(), QStringLiteral("typed\r\n"));
         QCoreApplication::processEvents();
         QCOMPARE(column(id, "tData").isNull(), !saved);
+    }
+
+    // A save that fails while Qt delivers an event or a timer's tick goes to the program's report
+    // of errors; nothing passes through Qt's event handling.
+    void failedSavesAreReported_data()
+    {
+        QTest::addColumn<bool>("byTimer");
+        QTest::newRow("focus loss") << false;
+        QTest::newRow("after typing") << true;
+    }
+    void failedSavesAreReported()
+    {
+        QFETCH(bool, byTimer);
+        settings().set(SettingKey::rgAutoSave, 0);
+        appStarted = true;
+        TfSObject *note = openNote(TestDb::insertNote());
+        QStringList reported;
+        setErrorReport([&reported](const QString &message) { reported.append(message); });
+        QVERIFY(pDB->CMD(QStringLiteral("create temp trigger refuse before update on objects "
+                                        "begin select raise(abort, 'refused by the test'); end")));
+        note->idleSaveTimer->setInterval(0);
+        QTest::keyClicks(note->sObject->funcobj, QStringLiteral("typed"));
+        if (!byTimer) {
+            note->idleSaveTimer->stop();
+            deactivate(note);
+        }
+        QTRY_VERIFY(!reported.isEmpty());
+        QVERIFY(pDB->CMD(QStringLiteral("drop trigger temp.refuse")));
+        setErrorReport(nullptr);
+        QVERIFY2(reported.first().contains(QStringLiteral("refused by the test")),
+                 qPrintable(reported.first()));
     }
 
     // ---- controls ----

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -320,10 +321,18 @@ private slots:
         selectRows({0});
         const int listed = int(notes().listSObjects().size());
         const int trayEntries = int(Main->TrayPopupMenu->actions().size());
-        // The window cannot read its pictures.
+        // The window cannot read its pictures. The error is shown, and goes no further.
         QVERIFY(pDB->CMD(QStringLiteral("alter table pictures rename to pictures_away")));
-        QVERIFY_THROWS_EXCEPTION(std::exception, fArchive->bRestoreClick());
+        QStringList shown;
+        Boxes::setAnswerer([&shown](QDialog &dialog) {
+            shown.append(static_cast<QMessageBox &>(dialog).text());
+            return 0;
+        });
+        QTest::mouseClick(control<QToolButton>("bRestore"), Qt::LeftButton);
+        Boxes::setAnswerer(nullptr);
         QVERIFY(pDB->CMD(QStringLiteral("alter table pictures_away rename to pictures")));
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.last().contains(QStringLiteral("pictures")), qPrintable(shown.join('|')));
         QCOMPARE(arch(id), 1);
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"note"});
         QCOMPARE(notes().listSObjects().size(), listed);

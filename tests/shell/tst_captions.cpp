@@ -15,17 +15,21 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -357,6 +361,25 @@ private slots:
         }
         QCOMPARE(shell.opened.first().scheme(), QStringLiteral("https"));
         fAbout->hide();
+    }
+
+    // The tray's about item shows the box modally, centred in the work area as the program's
+    // other dialogs are; its button closes it.
+    void aboutIsCentred()
+    {
+        fAbout->move(0, 0);
+        QRect shown;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_COMPARE(QApplication::activeModalWidget(), fAbout);
+            shown = fAbout->frameGeometry();
+            QTest::mouseClick(fAbout->findChild<QPushButton *>(QStringLiteral("Button1")),
+                              Qt::LeftButton);
+        });
+        Main->mnuAbout->trigger();
+        QVERIFY(fAbout->isHidden());
+        QRect centred(QPoint(), shown.size());
+        centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        QCOMPARE(shown.topLeft(), centred.topLeft());
     }
 };
 

@@ -1,11 +1,17 @@
+#include "Boxes.h"
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "NoteList.h"
 #include "ProgramValues.h"
 #include "ShellFixture.h"
+#include "TFunctional.h"
 #include "TMain.h"
+#include "TRichEdit.h"
 #include "TestDb.h"
 #include "TfArchive.h"
+#include "TfMesageDlg.h"
+#include "TfSObject.h"
+#include "TpDB.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -136,15 +143,14 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
         blocker.close();
         Main->Autorun->setChecked(false);
-        bool shown = false;
-        QTimer::singleShot(200, [&shown] {
-            if (QWidget *box = QApplication::activeModalWidget()) {
-                shown = qobject_cast<QMessageBox *>(box) != nullptr;
-                box->close();
-            }
+        QString shown;
+        Boxes::setAnswerer([&shown](QDialog &dialog) {
+            shown = static_cast<QMessageBox &>(dialog).text();
+            return 0;
         });
         Main->Autorun->trigger();
-        QVERIFY(shown);
+        Boxes::setAnswerer(nullptr);
+        QVERIFY2(shown.contains(m_config.path()), qPrintable(shown));
         QVERIFY(!Main->Autorun->isChecked());
         QFile::remove(blocker.fileName());
     }
@@ -158,12 +164,36 @@ private slots:
         QVERIFY(Main->TrayPopupMenu->actions().value(1)->isSeparator());
     }
 
-    void quitHotKeyClosesMain()
+    // The quit key pressed while a note asks whether to delete it and the tray menu is open: the
+    // question ends, the note stays until its button's handler has returned, then the menu
+    // closes, the note is saved and freed, and Main closes.
+    void quitHotKeyDuringANoteQuestionClosesMain()
     {
-        QVERIFY(!Main->windowTitle().isEmpty());
-        keys()->press(HotKeys::ModCtrlAlt, 0x5A);
+        Main->settings.set(SettingKey::rgToDeleteArchive, 0);
+        appStarted = true;
+        QPointer<TfSObject> note = Main->notes->NewSObject();
+        QTest::keyClicks(note->sObject->funcobj, QStringLiteral("kept"));
+        const int id = note->id;
+        bool alive = false;
+        connect(note->bClose, &QToolButton::clicked, this, [&] { alive = !note.isNull(); });
+        bool questionEnded = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_COMPARE(QApplication::activeModalWidget(), fMesageDlg);
+            Main->TrayPopupMenu->popup(QPoint(10, 10));
+            QTRY_VERIFY(Main->TrayPopupMenu->isVisible());
+            keys()->press(HotKeys::ModCtrlAlt, 0x5A);
+            questionEnded = true;
+        });
+        QTest::mouseClick(note->bClose, Qt::LeftButton);
+        QVERIFY(questionEnded);
+        QVERIFY(alive);
+        QVERIFY(fMesageDlg->isHidden());
+        QTRY_VERIFY(note.isNull());
+        QVERIFY(!Main->TrayPopupMenu->isVisible());
         QVERIFY(Main->notes->listSObjects().isEmpty());
         QVERIFY(!objectsLoaded);
+        QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where nid_object=?"), {id}),
+                 QStringLiteral("kept\r\n"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Boxes.h"
 #include "Forms.h"
 #include "Lang.h"
 #include "NoteList.h"
@@ -14,7 +15,6 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 // What the tray menu's new-note item does when creating the note fails.
 class TestNewNoteErrors : public QObject
@@ -23,21 +23,21 @@ class TestNewNoteErrors : public QObject
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
 
-    // Closes the next modal window and hands back its text.
-    static void closeNextModal(QString *text)
+    // Answers every box by closing it and hands back the text of the last one.
+    static void closeBoxes(QString *text)
     {
-        QTimer::singleShot(200, [text] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (auto *box = qobject_cast<QMessageBox *>(modal))
+        Boxes::setAnswerer([text](QDialog &dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&dialog))
                 *text = box->text();
-            else if (modal == fMesageDlg)
+            else if (&dialog == fMesageDlg)
                 *text = fMesageDlg->findChild<QLabel *>(QStringLiteral("Label1"))->text();
-            if (modal)
-                modal->close();
+            return int(QDialog::Rejected);
         });
     }
 
 private slots:
+    void cleanup() { Boxes::setAnswerer(nullptr); }
+
     void initTestCase()
     {
         ShellFixture::startIn(m_dir.path(), m_config.path(),
@@ -50,8 +50,8 @@ private slots:
         pDB->CMD(QStringLiteral("create trigger refuse before update on objects "
                                 "begin select raise(abort, 'no more notes'); end"));
         QString shown;
-        closeNextModal(&shown);
-        Main->New1Click();
+        closeBoxes(&shown);
+        Main->New1->trigger();
         QVERIFY2(shown.contains(QStringLiteral("no more notes")), qPrintable(shown));
         QVERIFY(Main->notes->listSObjects().isEmpty());
         pDB->CMD(QStringLiteral("drop trigger refuse"));
@@ -70,11 +70,11 @@ private slots:
         file.write(QByteArray(int(file.size() - 100), '\xee'));
         file.close();
         QString shown;
-        closeNextModal(&shown);
-        Main->New1Click();
+        closeBoxes(&shown);
+        Main->New1->trigger();
         QCOMPARE(shown, QStringLiteral("The database is damaged"));
         QVERIFY(fMesageDlg->findChild<QWidget *>(QStringLiteral("cxButton2"))->isHidden());
-        QVERIFY(!objectsLoaded); // the main form closed: the program ends
+        QTRY_VERIFY(!objectsLoaded); // the main form closed: the program ends
     }
 };
 

@@ -74,6 +74,12 @@ void key(const QString &keys)
     xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
+void clickAt(const QPoint &point)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
 QList<int> windowGeometry(const QString &windowId)
 {
     const QString out =
@@ -111,6 +117,78 @@ bool isShown(const QString &pattern)
 void screenshot(const QString &path)
 {
     run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+}
+
+namespace {
+
+// The ids of an xprop line "NAME(WINDOW): window id # 0x1, 0x2" in decimal.
+QStringList windowIds(const QString &xpropLine)
+{
+    QStringList ids;
+    const QString list = xpropLine.section(QLatin1Char('#'), 1);
+    for (const QString &hex : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qulonglong id = hex.trimmed().toULongLong(&ok, 16);
+        if (ok)
+            ids.append(QString::number(id));
+    }
+    return ids;
+}
+
+} // namespace
+
+QStringList stackingOrder()
+{
+    return windowIds(
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), "_NET_CLIENT_LIST_STACKING"}));
+}
+
+QStringList windowStates(const QString &windowId)
+{
+    const QString line =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, "_NET_WM_STATE"});
+    QStringList states;
+    for (const QString &state : line.section(QLatin1Char('='), 1).split(QLatin1Char(',')))
+        states.append(state.trimmed());
+    return states;
+}
+
+QString activeWindow()
+{
+    return windowIds(run(QStringLiteral("xprop"), {QStringLiteral("-root"), "_NET_ACTIVE_WINDOW"}))
+        .value(0);
+}
+
+QRect frameGeometry(const QString &windowId)
+{
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
+    auto field = [&](const char *name) {
+        return info.section(QLatin1String(name), 1).section(QLatin1Char('\n'), 0, 0).toInt();
+    };
+    const QRect client(field("Absolute upper-left X:"), field("Absolute upper-left Y:"),
+                       field("Width:"), field("Height:"));
+    const QStringList extents =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, "_NET_FRAME_EXTENTS"})
+            .section(QLatin1Char('='), 1)
+            .split(QLatin1Char(','));
+    if (extents.size() != 4)
+        return client;
+    return client.adjusted(-extents.at(0).toInt(), -extents.at(2).toInt(), extents.at(1).toInt(),
+                           extents.at(3).toInt());
+}
+
+bool isViewable(const QString &windowId)
+{
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId})
+        .contains(QStringLiteral("Map State: IsViewable"));
+}
+
+int visibleWindows(qint64 pid)
+{
+    const QString found = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--pid"), QString::number(pid),
+                                         QStringLiteral("--class"), QStringLiteral(".")});
+    return int(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
 Program::Program(const QString &folder)

@@ -23,6 +23,8 @@ bool waitForWindows(const QString &pattern, int count = -1, int timeoutMs = 1000
 bool xdotool(const QStringList &arguments, QString *output = nullptr);
 // Types keys as the X server sees real ones (xdotool key syntax, e.g. "ctrl+alt+n").
 void key(const QString &keys);
+// A click of the left mouse button at a point of the screen.
+void clickAt(const QPoint &point);
 // Geometry of a window: x, y, width, height.
 QList<int> windowGeometry(const QString &windowId);
 // Geometry of the first window whose name matches the regular expression.
@@ -31,6 +33,20 @@ QRect windowRect(const QString &pattern);
 bool isShown(const QString &pattern);
 // Saves a screenshot of the whole display as a PNG (for people to look at; never compared).
 void screenshot(const QString &path);
+
+// Windows are named by their X id as xdotool prints it (decimal).
+// The window manager's clients, bottom to top (_NET_CLIENT_LIST_STACKING).
+QStringList stackingOrder();
+// The window manager's states of a window (_NET_WM_STATE), e.g. "_NET_WM_STATE_ABOVE".
+QStringList windowStates(const QString &windowId);
+// The window that has the focus (_NET_ACTIVE_WINDOW).
+QString activeWindow();
+// The place of a window with the window manager's frame around it (_NET_FRAME_EXTENTS).
+QRect frameGeometry(const QString &windowId);
+// Mapped and on the screen (not minimised, not hidden).
+bool isViewable(const QString &windowId);
+// Visible windows of a process.
+int visibleWindows(qint64 pid);
 
 // The program running from a folder.
 class Program

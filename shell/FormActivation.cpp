@@ -1,0 +1,30 @@
+#include "FormActivation.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+FormActivation::FormActivation(QWidget *form)
+    : QObject(form)
+    , m_form(form)
+{
+    // Which of the program's windows was active last decides whether an activation counts.
+    qApp->installEventFilter(this);
+}
+
+bool FormActivation::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_form && event->type() == QEvent::Show && !event->spontaneous()) {
+        m_shown = true;
+    } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
+               static_cast<QWidget *>(watched)->isWindow()) {
+        // Coming back from another program, the form was the program's active one all along.
+        const bool counts = watched == m_form && (m_shown || m_lastActive != m_form);
+        m_lastActive = static_cast<QWidget *>(watched);
+        if (counts) {
+            m_shown = false;
+            emit activated();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

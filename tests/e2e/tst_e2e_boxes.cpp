@@ -1,0 +1,386 @@
+#include "Desktop.h"
+#include "E2E.h"
+#include "TestDb.h"
+#include "TpDB.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Desktop::Accessible;
+using E2E::Program;
+
+namespace {
+
+QString windowNamed(const QString &pattern)
+{
+    return E2E::windowsNamed(pattern).value(0);
+}
+
+// The program's window named name, as a screen reader finds it.
+std::optional<Accessible> accessibleWindow(const Accessible &root, const QString &name)
+{
+    for (const Accessible &window : root.children()) {
+        if (window.name() == name)
+            return window;
+    }
+    return std::nullopt;
+}
+
+// Clicks the push button named button in the program's window named window.
+bool clickButton(const Accessible &root, const QString &window, const QString &button)
+{
+    const std::optional<Accessible> found = accessibleWindow(root, window);
+    if (!found)
+        return false;
+    const std::optional<Accessible> control = found->find(button, Accessible::PushButton);
+    if (!control)
+        return false;
+    E2E::clickAt(control->centre());
+    return true;
+}
+
+bool hasAbove(const QString &window)
+{
+    return E2E::windowStates(window).contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+}
+
+// Every window of the list stands above the window below in the window manager's stacking.
+bool allAbove(const QStringList &windows, const QString &below)
+{
+    const QStringList order = E2E::stackingOrder();
+    for (const QString &window : windows) {
+        if (order.indexOf(window) <= order.indexOf(below))
+            return false;
+    }
+    return true;
+}
+
+QString artifact(const char *name)
+{
+    QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
+    return QStringLiteral(ARTIFACTS_DIR "/") + QLatin1String(name);
+}
+
+} // namespace
+
+// The real program's boxes and windows around its notes, under a window manager, with the
+// desktop's notification area and screen-reader bus of the test's own: every box opens above
+// the notes kept on top and takes the focus, quitting while a question is open ends in order,
+// the archive comes back from the task bar, and help keeps its place.
+class TestBoxesOnDesktop : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Desktop::Bus> m_bus;
+    QDBusConnection m_connection{QString()};
+    std::unique_ptr<Desktop::TrayHost> m_tray;
+    std::unique_ptr<Desktop::AccessibilityBus> m_accessibility;
+
+    // Starts the program in folder on the test's bus; its tray icon is registered on return.
+    void start(Program &program)
+    {
+        m_tray->items.clear();
+        Desktop::useBus(program.process(), m_bus->address);
+        QVERIFY(program.startAndWait());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_tray->items.isEmpty(), 10000);
+    }
+
+    // A program folder with the delivered rows and the note "Alpha", not on top, after more.
+    static QString folderWithAlpha(const QTemporaryDir &dir, const QString &moreSql = QString())
+    {
+        return TestDb::makeProgramFolder(
+            dir.path(),
+            moreSql + E2E::noteRowSql(QStringLiteral("Alpha"), QRect(100, 100, 240, 180)), true,
+            true);
+    }
+
+    std::optional<Accessible> root() const
+    {
+        return Desktop::waitForApplicationRoot(m_connection, QStringLiteral("Tackly!"));
+    }
+
+    // A new note by the hot key; its window joins notes once it is on the screen.
+    static void newNote(QStringList *notes)
+    {
+        const QStringList before = E2E::stackingOrder();
+        E2E::key(QStringLiteral("ctrl+alt+n"));
+        QString note;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QString &window : E2E::stackingOrder()) {
+                    if (!before.contains(window))
+                        note = window;
+                }
+                return !note.isEmpty();
+            }(),
+            10000);
+        notes->append(note);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_bus = std::make_unique<Desktop::Bus>();
+        QVERIFY2(!m_bus->address.isEmpty(), "no D-Bus daemon");
+        m_connection = m_bus->connection();
+        QVERIFY(m_connection.isConnected());
+        m_tray = std::make_unique<Desktop::TrayHost>(m_connection);
+        m_accessibility = std::make_unique<Desktop::AccessibilityBus>(m_connection, m_bus->address);
+    }
+
+    void cleanupTestCase()
+    {
+        m_accessibility.reset();
+        m_tray.reset();
+        m_connection = QDBusConnection(QString());
+        m_bus.reset();
+    }
+
+    // With the delivered settings: the centred welcome note and two new centred notes, all kept
+    // on top. The settings dialog's input check and an error both open above all of them, take
+    // the focus and a click, and afterwards the notes are on top again.
+    void boxesStandAboveTheNotesOnTop()
+    {
+        QTemporaryDir dir;
+        const QString folder = TestDb::makeProgramFolder(dir.path(), QString(), true, true);
+        Program program(folder);
+        start(program);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Welcome to Tackly!$"), 1));
+        QStringList notes = {windowNamed(QStringLiteral("^Welcome to Tackly!$"))};
+        newNote(&notes);
+        newNote(&notes);
+        for (const QString &note : std::as_const(notes))
+            QTRY_VERIFY_WITH_TIMEOUT(hasAbove(note), 10000);
+
+        // The settings dialog (an ordinary window, below the notes): "at the coordinates", then
+        // a letter typed into X.
+        QVERIFY(m_tray->choose(5, program.pid()));
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Settings$"), 1));
+        const QString settings = windowNamed(QStringLiteral("^Settings$"));
+        const std::optional<Accessible> app = root();
+        QVERIFY(app);
+        std::optional<Accessible> dialog;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = accessibleWindow(*app, QStringLiteral("Settings"))),
+                                 10000);
+        const std::optional<Accessible> coordinates =
+            dialog->find(QStringLiteral("at the coordinates"));
+        QVERIFY(coordinates);
+        E2E::clickAt(coordinates->centre());
+        // X is the first edit of the right column.
+        const QRect area = dialog->extents();
+        std::optional<Accessible> edX;
+        for (const Accessible &a : dialog->tree()) {
+            if (a.role() != Accessible::Text || !a.showing())
+                continue;
+            const QRect r = a.extents();
+            if (r.center().x() > area.center().x() &&
+                (!edX || r.top() < edX->extents().top() ||
+                 (r.top() == edX->extents().top() && r.left() < edX->extents().left())))
+                edX = a;
+        }
+        QVERIFY(edX);
+        E2E::clickAt(edX->centre());
+        E2E::key(QStringLiteral("End"));
+        E2E::xdotool({QStringLiteral("type"), QStringLiteral("a")});
+
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Ошибка ввода$"), 1));
+        const QString inputCheck = windowNamed(QStringLiteral("^Ошибка ввода$"));
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::stackingOrder().value(E2E::stackingOrder().size() - 1),
+                                  inputCheck, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), inputCheck, 10000);
+        E2E::screenshot(artifact("box-input-check.png"));
+        QVERIFY(clickButton(*app, QStringLiteral("Ошибка ввода"), QStringLiteral("OK")));
+        QTRY_VERIFY_WITH_TIMEOUT(E2E::windowsNamed(QStringLiteral("^Ошибка ввода$")).isEmpty(),
+                                 10000);
+        for (const QString &note : std::as_const(notes))
+            QVERIFY(hasAbove(note));
+        QVERIFY(allAbove(notes, settings));
+        // The letter goes again (the edit has the focus back), then the dialog closes.
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), settings, 10000);
+        E2E::key(QStringLiteral("BackSpace"));
+        E2E::key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!E2E::isViewable(settings), 10000);
+
+        // A new note that cannot be stored: its error.
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        QVERIFY(pDB->CMD(QStringLiteral("create trigger refuse before insert on objects "
+                                        "begin select raise(abort, 'no more notes'); end")));
+        E2E::key(QStringLiteral("ctrl+alt+n"));
+        QString error;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(error = E2E::stackingOrder().value(E2E::stackingOrder().size() - 1)).isEmpty() &&
+                !notes.contains(error) && E2E::isViewable(error),
+            10000);
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), error, 10000);
+        E2E::screenshot(artifact("box-error.png"));
+        QVERIFY(clickButton(*app, QStringLiteral("Tackly!"), QStringLiteral("OK")));
+        QTRY_VERIFY_WITH_TIMEOUT(!E2E::stackingOrder().contains(error), 10000);
+        for (const QString &note : std::as_const(notes))
+            QVERIFY(hasAbove(note));
+        const QStringList order = E2E::stackingOrder();
+        QCOMPARE(QSet<QString>(order.end() - notes.size(), order.end()),
+                 QSet<QString>(notes.begin(), notes.end()));
+
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // A quit while a note asks whether to delete it: the question ends, every note is saved as
+    // at any exit, the note stays, and the program ends cleanly.
+    void quitDuringTheDeleteQuestion_data()
+    {
+        QTest::addColumn<QString>("quit");
+        QTest::newRow("quit key") << "key";
+        QTest::newRow("termination signal") << "signal";
+        QTest::newRow("tray exit") << "tray";
+    }
+    void quitDuringTheDeleteQuestion()
+    {
+        QFETCH(QString, quit);
+        QTemporaryDir dir;
+        const QString folder = folderWithAlpha(
+            dir, QStringLiteral("update params set cValue='0' where cName='rgToDeleteArchive';"));
+        Program program(folder);
+        start(program);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
+        const QString note = windowNamed(QStringLiteral("^Alpha$"));
+        // Typed, and not yet saved: the note keeps the focus.
+        E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
+        E2E::clickAt(QPoint(200, 200));
+        E2E::key(QStringLiteral("ctrl+End"));
+        E2E::xdotool({QStringLiteral("type"), QStringLiteral(" typed")});
+
+        const std::optional<Accessible> app = root();
+        QVERIFY(app);
+        QVERIFY(clickButton(*app, QStringLiteral("Alpha"), QStringLiteral("Archive/delete")));
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Tackly$"), 1));
+        const QString question = windowNamed(QStringLiteral("^Tackly$"));
+        QTRY_VERIFY_WITH_TIMEOUT(E2E::isViewable(question), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::stackingOrder().value(E2E::stackingOrder().size() - 1),
+                                  question, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), question, 10000);
+
+        if (quit == QLatin1String("key"))
+            E2E::key(QStringLiteral("ctrl+alt+z"));
+        else if (quit == QLatin1String("signal"))
+            program.process().terminate();
+        else
+            QVERIFY(m_tray->choose(1, program.pid()));
+        QVERIFY(program.waitForExit());
+        const QString errors = program.errorOutput();
+        QVERIFY2(!errors.contains(QStringLiteral("AddressSanitizer")), qPrintable(errors));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where arch=0")), 2);
+        QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where tData like 'Alpha%'")),
+                 QStringLiteral("Alpha typed\r\n"));
+    }
+
+    // The archive minimised by the window manager comes back, normal, in front and active.
+    void minimisedArchiveComesBack_data()
+    {
+        QTest::addColumn<bool>("byTray");
+        QTest::newRow("archive key") << false;
+        QTest::newRow("tray item") << true;
+    }
+    void minimisedArchiveComesBack()
+    {
+        QFETCH(bool, byTray);
+        QTemporaryDir dir;
+        const QString folder = folderWithAlpha(dir);
+        Program program(folder);
+        start(program);
+        E2E::key(QStringLiteral("ctrl+alt+a"));
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Note archive$"), 1));
+        const QString archive = windowNamed(QStringLiteral("^Note archive$"));
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), archive, 10000);
+
+        E2E::xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), archive});
+        QTRY_VERIFY_WITH_TIMEOUT(!E2E::isViewable(archive), 10000);
+        if (byTray)
+            QVERIFY(m_tray->choose(6, program.pid()));
+        else
+            E2E::key(QStringLiteral("ctrl+alt+a"));
+        QTRY_VERIFY_WITH_TIMEOUT(E2E::isViewable(archive), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), archive, 10000);
+        QVERIFY(!E2E::windowStates(archive).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+    }
+
+    // Help opens wholly on the screen; coming back from another program finds it where the
+    // reader left it; coming from another window of the program loads it anew, at its top.
+    void helpKeepsItsPlace()
+    {
+        QTemporaryDir dir;
+        const QString folder = folderWithAlpha(dir);
+        Program program(folder);
+        start(program);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
+        const QString note = windowNamed(QStringLiteral("^Alpha$"));
+        E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
+        E2E::key(QStringLiteral("F1"));
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Справка$"), 1));
+        const QString help = windowNamed(QStringLiteral("^Справка$"));
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), help, 10000);
+
+        // The whole frame, title bar included, lies on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(QRect(0, 0, 1280, 1024).contains(E2E::frameGeometry(help)), 10000);
+
+        const std::optional<Accessible> app = root();
+        QVERIFY(app);
+        std::optional<Accessible> window;
+        QTRY_VERIFY_WITH_TIMEOUT((window = accessibleWindow(*app, QStringLiteral("Справка"))),
+                                 10000);
+        std::optional<Accessible> scrollBar;
+        for (const Accessible &a : window->tree()) {
+            if (a.role() == Accessible::ScrollBar && a.showing() &&
+                a.extents().height() > a.extents().width())
+                scrollBar = a;
+        }
+        QVERIFY(scrollBar);
+        QCOMPARE(scrollBar->value(), 0.0);
+        // Scrolled by two steps.
+        E2E::key(QStringLiteral("Down"));
+        QTRY_VERIFY_WITH_TIMEOUT(scrollBar->value() > 0, 10000);
+        const double oneStep = scrollBar->value();
+        E2E::key(QStringLiteral("Down"));
+        QTRY_VERIFY_WITH_TIMEOUT(scrollBar->value() > oneStep, 10000);
+        const double place = scrollBar->value();
+
+        // Another program's window, then help again.
+        QProcess other;
+        other.start(QStringLiteral("xmessage"),
+                    {QStringLiteral("-name"), QStringLiteral("otherprogram"),
+                     QStringLiteral("another program")});
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^otherprogram$"), 1));
+        const QString otherWindow = windowNamed(QStringLiteral("^otherprogram$"));
+        E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow});
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), otherWindow, 10000);
+        E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), help});
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), help, 10000);
+        // One step further from where the reader was; a document loaded anew would stand one
+        // step from its top.
+        E2E::key(QStringLiteral("Down"));
+        QTRY_VERIFY_WITH_TIMEOUT(scrollBar->value() > place, 10000);
+        other.kill();
+        other.waitForFinished(5000);
+
+        // A note of the program, then help again.
+        E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), note, 10000);
+        E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), help});
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), help, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(scrollBar->value(), 0.0, 10000);
+
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoxesOnDesktop)
+#include "tst_e2e_boxes.moc"
