@@ -10,10 +10,19 @@ class TRichEdit : public QTextEdit
 public:
     explicit TRichEdit(QWidget *parent = nullptr);
 
+    // Paragraphs longer than this keep their layout between paints.
+    static constexpr int LongParagraph = 10000;
+    // A run of characters without a blank longer than this is broken anywhere, as is then the
+    // rest of the text.
+    static constexpr int LongWord = 2000;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    void followLongParagraphs(int position, int removed, int added);
 };

@@ -16,6 +16,7 @@
 #include "TfFunctional.h"
 #include "TpDB.h"
 #include "Transaction.h"
+#include "TrayCaption.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -124,34 +125,6 @@ int indexOfExtension(const QStringList &extensions, const QString &extension)
             return i;
     }
     return -1;
-}
-
-// i, moved back by one where it would fall between the two halves of a surrogate pair.
-int characterStart(const QString &text, int i)
-{
-    if (i > 0 && i < text.size() && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
-        return i - 1;
-    return i;
-}
-
-void chopCharacter(QString &text)
-{
-    text.truncate(characterStart(text, text.size() - 1));
-}
-
-// The longest start of text, cut between characters, that is at most width pixels wide.
-QString fittingStart(const QString &text, const QFontMetrics &metrics, int width)
-{
-    int fits = 0;
-    int tooWide = text.size() + 1;
-    while (tooWide - fits > 1) {
-        const int middle = fits + (tooWide - fits) / 2;
-        if (metrics.horizontalAdvance(text.left(characterStart(text, middle))) <= width)
-            fits = middle;
-        else
-            tooWide = middle;
-    }
-    return text.left(characterStart(text, fits));
 }
 
 // Sets noSaveParams for the lifetime of the object.
@@ -759,14 +732,12 @@ void TfSObject::setCaptMenu(int tag)
     const QString line = sObject ? sObject->getFirstLine() : QString();
     const auto *menu = qobject_cast<QMenu *>(item->associatedObjects().value(0));
     const QFontMetrics metrics(menu ? menu->font() : font());
-    QString caption = line;
-    if (metrics.horizontalAdvance(line) > MenuCaptionWidth) {
-        caption = fittingStart(line, metrics, MenuCaptionWidth);
-        chopCharacter(caption);
-        chopCharacter(caption);
-        caption += QStringLiteral("...");
+    bool cut = false;
+    QString caption = TrayCaption::fit(
+        line, MenuCaptionWidth,
+        [&metrics](QStringView text) { return metrics.horizontalAdvance(text.toString()); }, &cut);
+    if (cut)
         item->setToolTip(plainHint(line));
-    }
     if (caption.isEmpty())
         caption = QStringLiteral("Tackly - ") + langTexts.value(3005);
     // An ampersand is shown as itself, not taken for a shortcut mark.
