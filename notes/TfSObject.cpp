@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -49,6 +50,15 @@
 bool noSaveParams = false;
 bool previewCreation = false;
 int TfSObject::slideDuration = 250;
+int TfSObject::idleSaveDelay = 2000;
+std::function<qint64()> TfSObject::steadyClock = [] {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+    return started.elapsed();
+};
 
 namespace {
 
@@ -57,7 +67,6 @@ constexpr int MinimumSide = 120;
 constexpr int ShortcutSeparator = 0x00FB; // "û" ends every stored shortcut path
 constexpr int HeadLength = 255;
 constexpr int MenuCaptionWidth = 120;
-constexpr int IdleSaveDelayMs = 2000;
 constexpr int IconCell = 80; // lvIcons lays its icons out in cells of 80 x 80 pixels
 const char *const PictureExtensions[] = {".jpg", ".png", ".gif", ".bmp", ".tif", ".tiff"};
 
@@ -285,7 +294,6 @@ void TfSObject::buildControls()
     connect(saveTimer, &QTimer::timeout, this, &TfSObject::saveTimerTimer);
     idleSaveTimer = new QTimer(this);
     idleSaveTimer->setObjectName(QStringLiteral("idleSaveTimer"));
-    idleSaveTimer->setInterval(IdleSaveDelayMs);
     idleSaveTimer->setSingleShot(true);
     connect(idleSaveTimer, &QTimer::timeout, this, &TfSObject::idleSaveTimerTimer);
     Timer1->start();
@@ -416,6 +424,7 @@ bool TfSObject::saveParams()
 void TfSObject::saveContent()
 {
     idleSaveTimer->stop();
+    m_unsavedSince = -1;
     saveShortCuts();
     sObject->saveData();
     sObject->funcobj->document()->setModified(false);
@@ -450,8 +459,14 @@ void TfSObject::textChanged()
     // Only what the user changed counts; loading a note's text marks nothing as changed.
     if (simpleMode || m_closed || !appStarted || !sObject->funcobj->document()->isModified())
         return;
-    if (m_settings.choice(SettingKey::rgAutoSave) == 0)
-        idleSaveTimer->start();
+    if (m_settings.choice(SettingKey::rgAutoSave) != 0)
+        return;
+    const qint64 now = steadyClock();
+    if (m_unsavedSince < 0)
+        m_unsavedSince = now;
+    // Steady typing never leaves the idle time to pass: the wait ends at the longest one.
+    const qint64 left = LongestSaveWaitMs - (now - m_unsavedSince);
+    idleSaveTimer->start(int(qBound<qint64>(0, left, qint64(idleSaveDelay))));
 }
 
 void TfSObject::idleSaveTimerTimer()

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -71,6 +72,12 @@ public:
 
     // Milliseconds that an archived note takes to slide off the screen; 0 for none.
     static int slideDuration;
+    // Under "save on focus loss": the text is saved idleSaveDelay ms after the last change, and
+    // at most LongestSaveWaitMs after the first unsaved one however steadily the person types.
+    static int idleSaveDelay;
+    static constexpr int LongestSaveWaitMs = 5000;
+    // Milliseconds of a steady clock, for the longest wait; tests put a clock of their own.
+    static std::function<qint64()> steadyClock;
 
     // Controls.
     QWidget *sPanel4 = nullptr;
@@ -207,4 +214,5 @@ private:
     bool m_programClose = false;
     QPoint m_dragOffset;
     bool m_moved = false;
+    qint64 m_unsavedSince = -1; // steadyClock() at the first change not yet saved; -1 for none
 };

@@ -180,13 +180,44 @@ private slots:
         TfSObject *note = openNote(id);
         QVERIFY(!note->idleSaveTimer->isActive()); // loading the text is no change
         appStarted = started;
-        note->idleSaveTimer->setInterval(0);
+        const int delay = TfSObject::idleSaveDelay;
+        TfSObject::idleSaveDelay = 0;
         QTest::keyClicks(note->sObject->funcobj, QStringLiteral("typed"));
+        TfSObject::idleSaveDelay = delay;
         QCOMPARE(note->idleSaveTimer->isActive(), saved);
         if (saved)
             QTRY_COMPARE(column(id, "tData").toString(), QStringLiteral("typed\r\n"));
         QCoreApplication::processEvents();
         QCOMPARE(column(id, "tData").isNull(), !saved);
+    }
+
+    // Typing a word every second never leaves two idle seconds, yet the text reaches its row at
+    // most five seconds after its first unsaved change.
+    void steadyTypingIsSaved()
+    {
+        settings().set(SettingKey::rgAutoSave, 0);
+        const int id = TestDb::insertNote();
+        TfSObject *note = openNote(id);
+        appStarted = true;
+        qint64 now = 1000000;
+        const auto clock = TfSObject::steadyClock;
+        TfSObject::steadyClock = [&now] { return now; };
+        QString typed;
+        QList<int> savedAt; // the seconds at which the row took the text typed so far
+        for (int second = 0; second <= 12; ++second) {
+            const QString word = QStringLiteral("w%1 ").arg(second);
+            QTest::keyClicks(note->sObject->funcobj, word);
+            typed += word;
+            QCoreApplication::processEvents();
+            if (column(id, "tData").toString() == typed + QStringLiteral("\r\n"))
+                savedAt.append(second);
+            now += 1000;
+        }
+        TfSObject::steadyClock = clock;
+        QCOMPARE(savedAt, (QList<int>{5, 11}));
+        // What came after the last of them follows once the typing stops.
+        QTRY_COMPARE_WITH_TIMEOUT(column(id, "tData").toString(), typed + QStringLiteral("\r\n"),
+                                  TfSObject::idleSaveDelay * 3);
     }
 
     // ---- controls ----
