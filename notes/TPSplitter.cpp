@@ -72,11 +72,14 @@ void TPSplitter::wwMouseMove(int y)
 {
     if (!mDown || !control || !parentWidget())
         return;
-    const int height = control->height() + y;
-    if (height <= Margin || height >= parentWidget()->height() - Margin)
+    const int height = qMin(control->height() + y, maximum);
+    if (height <= Margin || height >= parentWidget()->height() - Margin ||
+        height == control->height())
         return;
     // The strip's new height resizes its pictures and is stored with the note.
+    const int change = height - control->height();
     control->setFixedHeight(height);
     // Moved at once, so that the next move is measured from the new place.
-    move(x(), this->y() + y);
+    move(x(), this->y() + change);
+    emit dragged(height);
 }

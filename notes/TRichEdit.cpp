@@ -1,5 +1,12 @@
 #include "TRichEdit.h"
 
+#include "Lang.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -9,6 +16,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QUrl>
+#include <QtMath>
 
 namespace {
 
@@ -87,17 +95,66 @@ void TRichEdit::followLongParagraphs(int position, int /*removed*/, int added)
         setWordWrapMode(mode);
 }
 
+int TRichEdit::oneLineHeight() const
+{
+    const QFontMetrics metrics(document()->defaultFont());
+    return metrics.lineSpacing() + 2 * qCeil(document()->documentMargin()) + 2 * frameWidth();
+}
+
+QSize TRichEdit::minimumSizeHint() const
+{
+    return QSize(QTextEdit::minimumSizeHint().width(), oneLineHeight());
+}
+
 void TRichEdit::mousePressEvent(QMouseEvent *event)
 {
-    // The text cannot change while a mouse button is held over it.
-    setReadOnly(true);
+    // While the left button is held for selecting, a drag can neither move nor change the text.
+    // The other buttons keep their usual meaning: the context menu, pasting the selection.
+    if (event->button() == Qt::LeftButton) {
+        m_selecting = true;
+        setReadOnly(true);
+    }
     QTextEdit::mousePressEvent(event);
 }
 
 void TRichEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     QTextEdit::mouseReleaseEvent(event);
+    if (!(event->buttons() & Qt::LeftButton))
+        endSelecting();
+}
+
+void TRichEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    // Dragging the selection away takes the button's release: editing comes back once the drag
+    // is over.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        endSelecting();
+}
+
+void TRichEdit::endSelecting()
+{
+    if (!m_selecting)
+        return;
+    m_selecting = false;
     setReadOnly(false);
+}
+
+void TRichEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    // A menu opened while the left button is held takes its release: editing comes back now.
+    endSelecting();
+    QMenu *menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The language file names the copy item; the other items keep the toolkit's own texts.
+    const QString copy = langText(QStringLiteral("13009"));
+    if (QAction *item = menu->findChild<QAction *>(QStringLiteral("edit-copy"));
+        item && !copy.startsWith(QLatin1Char('#'))) {
+        item->setText(copy + QLatin1Char('\t') +
+                      QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText));
+    }
+    menu->popup(event->globalPos());
 }
 
 void TRichEdit::wheelEvent(QWheelEvent *event)

@@ -16,13 +16,22 @@ public:
     // rest of the text.
     static constexpr int LongWord = 2000;
 
+    // The height that shows one line of text in the editor's font.
+    int oneLineHeight() const;
+    QSize minimumSizeHint() const override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void followLongParagraphs(int position, int removed, int added);
+    void endSelecting();
+
+    bool m_selecting = false; // the left button is held: the text is read-only meanwhile
 };

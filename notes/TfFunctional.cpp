@@ -3,9 +3,9 @@
 #include "Glyphs.h"
 #include "Lang.h"
 #include "NotesLog.h"
-#include "ProgramValues.h"
 #include "Rounding.h"
 #include "Settings.h"
+#include "TPSplitter.h"
 #include "TpDB.h"
 
 #include <QBoxLayout>
@@ -418,9 +418,30 @@ void TfFunctional::lendStrip(QWidget *notePanel)
 
 void TfFunctional::setStripHeight(int height)
 {
-    pnScroller->setFixedHeight(height);
     PictureHeight = height;
+    showStripHeight(height);
+}
+
+void TfFunctional::showStripHeight(int height)
+{
+    pnScroller->setFixedHeight(height);
     scroller->setFixedHeight(height);
+}
+
+void TfFunctional::fitStripHeight(int room)
+{
+    const int wanted = PictureHeight > 0 ? PictureHeight : DefaultStripHeight;
+    showStripHeight(qMax(qMin(wanted, room), TPSplitter::Margin + 1));
+}
+
+void TfFunctional::keepStripHeight(int height)
+{
+    PictureHeight = height;
+    showStripHeight(height);
+    if (pDB && !preview) {
+        pDB->CMD(QStringLiteral("update objects set PictureHeight=? where nid_object=?"),
+                 {PictureHeight, idObj});
+    }
 }
 
 int TfFunctional::labelHeightSetting() const
@@ -512,11 +533,6 @@ void TfFunctional::Timer2Timer()
 
 void TfFunctional::scrollerResize()
 {
-    if (!appStarted) {
-        // Loading lays the pictures out at the stored height; only the arrows follow the width.
-        setVisibleImgScroll();
-        return;
-    }
     const int panelHeight = scroller->height();
     // Keep the view where it was: the pictures wholly left of it move the offset by as much as
     // they grow.
@@ -533,11 +549,6 @@ void TfFunctional::scrollerResize()
             c += oldWidth + Gap;
         }
         panel->resize(newWidth, panelHeight);
-    }
-    PictureHeight = scroller->height();
-    if (pDB && !preview) {
-        pDB->CMD(QStringLiteral("update objects set PictureHeight=? where nid_object=?"),
-                 {PictureHeight, idObj});
     }
     currpos -= s;
     layoutPanels();

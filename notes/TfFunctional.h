@@ -153,6 +153,11 @@ public:
     void lendStrip(QWidget *notePanel);
     // The strip's height as it is stored (PictureHeight), before the pictures are read.
     void setStripHeight(int height);
+    // Shows the strip at its stored height, or lower when the note has only room pixels for it
+    // (never so low that its drag bar could not raise it again). The stored height stays.
+    void fitStripHeight(int room);
+    // The user dragged the strip to height: it is kept and stored with the note.
+    void keepStripHeight(int height);
     // The copy item of every picture's menu, in the current language.
     void setCapts();
     // Heights of the pictures' file-name labels: 13 shown, 0 hidden.
@@ -160,8 +165,7 @@ public:
     // Shows each arrow while there is something to scroll to on its side, and keeps the offset
     // within the pictures.
     void setVisibleImgScroll();
-    // The strip's size changed: rescales the pictures to its height, stores the height and lays
-    // the pictures out again (after start-up; before it, only the arrows follow).
+    // The strip's size changed: rescales the pictures to its height and lays them out again.
     void scrollerResize();
     // One arrow step: Timer1 scrolls towards the first picture, Timer2 towards the last.
     void Timer1Timer();
@@ -192,6 +196,7 @@ protected:
 
 private:
     int contentWidth() const;
+    void showStripHeight(int height);
     // Places every panel from currpos on, leaving Gap pixels between two.
     void layoutPanels();
     int labelHeightSetting() const;

@@ -40,6 +40,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QSlider>
+#include <QStyleHints>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -63,7 +64,6 @@ std::function<qint64()> TfSObject::steadyClock = [] {
 namespace {
 
 constexpr int CaptionBarHeight = 20;
-constexpr int MinimumSide = 120;
 constexpr int ShortcutSeparator = 0x00FB; // "û" ends every stored shortcut path
 constexpr int HeadLength = 255;
 constexpr int MenuCaptionWidth = 120;
@@ -257,6 +257,8 @@ void TfSObject::buildControls()
     auto *content = new QVBoxLayout(Panel2);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
+    // The strip's height follows the room the content area has.
+    Panel2->installEventFilter(this);
 
     pnlBottom = panel("pnlBottom", sPanel3);
     pnlBottom->setFixedHeight(18);
@@ -334,6 +336,8 @@ void TfSObject::FormCreate()
     lvIcons->hide();
     // The scroll bar follows the list's width wherever it comes from.
     lvIcons->installEventFilter(this);
+    // So do the rows of icons, from the moment the list is first laid out.
+    lvIcons->viewport()->installEventFilter(this);
     static_cast<QBoxLayout *>(Panel2->layout())->addWidget(lvIcons);
     connect(lvIcons->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &deselected) {
@@ -358,11 +362,39 @@ void TfSObject::FormCreate()
     pspl->setObjectName(QStringLiteral("pspl"));
     pspl->hide();
     pspl->setGrip(Glyphs::splitter());
+    connect(pspl, &TPSplitter::dragged, this, [this](int height) {
+        if (sObject)
+            sObject->form->keepStripHeight(height);
+    });
 }
 
 int TfSObject::captionHeight() const
 {
     return Panel1 ? Panel1->height() : CaptionBarHeight;
+}
+
+void TfSObject::showDragBar()
+{
+    if (simpleMode || !pspl || !sObject || sObject->form->pnScroller->isHidden())
+        return;
+    pspl->control = sObject->form->pnScroller;
+    pspl->position();
+    pspl->show();
+}
+
+void TfSObject::fitStrip()
+{
+    // A rolled-up note has no content area to share.
+    if (!sObject || (state == 0 && !simpleMode))
+        return;
+    int room = Panel2->height() - sObject->funcobj->oneLineHeight();
+    if (lvIcons && !lvIcons->isHidden())
+        room -= lvIcons->height();
+    if (pspl)
+        room -= TPSplitter::BarHeight;
+    sObject->form->fitStripHeight(room);
+    if (pspl)
+        pspl->maximum = room;
 }
 
 // ---- content and saving ----
@@ -561,6 +593,7 @@ void TfSObject::setlvIconsHeight()
             FShowVert = true;
     }
     lvIcons->setVerticalScrollBarPolicy(FShowVert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    fitStrip();
 }
 
 void TfSObject::setCapts()
@@ -617,6 +650,7 @@ void TfSObject::bExpressClick()
     }
     menu_showed = true;
     buttonsVisible();
+    m_panelOpened.start();
     // A running timer keeps its interval: the panel folds at its next tick.
     if (m_settings.choice(SettingKey::rgAutoClose) == 0 && !Timer1->isActive())
         Timer1->start();
@@ -779,9 +813,15 @@ bool TfSObject::isEmptyNote() const
     return typeObject == 1 && sObject && sObject->funcobj->document()->isEmpty();
 }
 
+bool TfSObject::panelJustOpened() const
+{
+    return m_panelOpened.isValid() &&
+           m_panelOpened.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
 void TfSObject::bArchiveClick()
 {
-    if (m_closed || !sObject)
+    if (m_closed || !sObject || panelJustOpened())
         return;
     if (isEmptyNote()) {
         removeNote();
@@ -837,7 +877,7 @@ void TfSObject::slideAway()
 
 void TfSObject::bCloseClick()
 {
-    if (m_closed || !sObject)
+    if (m_closed || !sObject || panelJustOpened())
         return;
     if (m_settings.choice(SettingKey::rgToDeleteArchive) == 0 &&
         !ask(langTexts.value(3001), QStringLiteral("Tackly")))
@@ -978,11 +1018,19 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
         reportFailure(langText(QStringLiteral("13011")), path + QLatin1Char('\n') + error);
         return false;
     }
+    TfFunctional *form = sObject->form;
+    const bool firstPicture = form->picturePanels().isEmpty();
+    // The first picture sets the strip's height: its own, at most half the window's.
+    const int stripHeight = qMin(image.height(), roundHalfEven(height() / 2.0));
     try {
         Transaction transaction(*pDB);
         sObject->addPicture(bytes, image, extension, path);
         transaction.run(QStringLiteral("update objects set ty=2, PictureType=? where nid_object=?"),
                         TVals{extension, id});
+        if (firstPicture) {
+            transaction.run(QStringLiteral("update objects set PictureHeight=? where nid_object=?"),
+                            TVals{stripHeight, id});
+        }
         transaction.commit();
     } catch (const std::exception &e) {
         reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
@@ -991,17 +1039,15 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
     typeObject = 2;
     sObject->typeObject = 2;
     pictureType = extension;
-    TfFunctional *form = sObject->form;
-    // The first picture sets the strip's height: its own, at most half the window's.
-    if (form->picturePanels().isEmpty())
-        form->setStripHeight(qMin(image.height(), roundHalfEven(height() / 2.0)));
+    if (firstPicture) {
+        form->setStripHeight(stripHeight);
+        fitStrip();
+    }
     form->appendPicture(bytes, extension, path, sObject->nid_picture);
     if (form->pnScroller->isHidden()) {
         form->lendStrip(Panel2);
         form->pnScroller->show();
-        pspl->control = form->pnScroller;
-        pspl->position();
-        pspl->show();
+        showDragBar();
         head = sObject->getFirstLine();
         setCaptMenu(Tag);
     }
@@ -1064,11 +1110,7 @@ bool TfSObject::event(QEvent *event)
         WMActivate(false);
         break;
     case QEvent::WindowActivate:
-        if (!simpleMode && sObject && sObject->form->pnScroller->isVisible() && pspl) {
-            pspl->control = sObject->form->pnScroller;
-            pspl->position();
-            pspl->show();
-        }
+        showDragBar();
         break;
     default:
         break;
@@ -1141,6 +1183,11 @@ bool TfSObject::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == lvIcons && type == QEvent::Resize) {
         setlvIconsHeight();
+    } else if (lvIcons && watched->parent() == lvIcons && type == QEvent::Resize) {
+        // The list's viewport.
+        lvIcons->doItemsLayout();
+    } else if (watched == Panel2 && type == QEvent::Resize) {
+        fitStrip();
     } else if (watched == Panel5 && type == QEvent::Enter) {
         smTrackBar->show();
     } else if (watched == smTrackBar && type == QEvent::Leave) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QPoint>
@@ -78,6 +79,8 @@ public:
     static constexpr int LongestSaveWaitMs = 5000;
     // Milliseconds of a steady clock, for the longest wait; tests put a clock of their own.
     static std::function<qint64()> steadyClock;
+    // The smallest width and height of an unrolled note.
+    static constexpr int MinimumSide = 120;
 
     // Controls.
     QWidget *sPanel4 = nullptr;
@@ -171,6 +174,11 @@ public:
     void saveAtExit();
     // The height of the caption bar, which is all a rolled-up note shows.
     int captionHeight() const;
+    // Gives the picture strip the height it can have in the content area now: the shortcut
+    // icons, the strip, its drag bar and one line of text share it.
+    void fitStrip();
+    // Docks the drag bar under the picture strip and shows it, while the strip shows.
+    void showDragBar();
 
 signals:
     // The note was closed (archived or deleted) and is hidden: it saves nothing more.
@@ -207,6 +215,9 @@ private:
     // Hides the window for good.
     void finishClose();
     void slideAway();
+    // The second click of a double click on the button that opened the panel: the buttons have
+    // moved since its first click.
+    bool panelJustOpened() const;
 
     Settings &m_settings;
     NoteHost *m_host;
@@ -215,4 +226,5 @@ private:
     QPoint m_dragOffset;
     bool m_moved = false;
     qint64 m_unsavedSince = -1; // steadyClock() at the first change not yet saved; -1 for none
+    QElapsedTimer m_panelOpened;
 };

@@ -1,5 +1,6 @@
 #include "NoteList.h"
 
+#include "Boxes.h"
 #include "Centring.h"
 #include "Errors.h"
 #include "Forms.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
-#include <QMessageBox>
 
 namespace {
 
@@ -119,8 +119,9 @@ TfSObject *NoteList::NewSObject()
             note->h = previous->state == 0 ? previous->h : previous->height();
             note->resize(previous->width(), note->h);
         } else {
-            note->h = s.number(SettingKey::edH);
-            note->resize(s.number(SettingKey::edW), note->h);
+            // An empty or too small size in the settings gives the smallest note.
+            note->h = qMax(TfSObject::MinimumSide, s.number(SettingKey::edH));
+            note->resize(qMax(TfSObject::MinimumSide, s.number(SettingKey::edW)), note->h);
         }
         if (s.choice(SettingKey::rgScreenPosition) == 1)
             note->move(s.number(SettingKey::edX), s.number(SettingKey::edY));
@@ -162,8 +163,8 @@ TfSObject *NoteList::loadNote(TDataSet &ds, bool startUp)
     TfSObject *note = CreateObject(true);
     note->id = ds.FieldByName(QStringLiteral("nid_object")).AsInteger();
     // A missing attribute takes what a new note would get, so one bad row stops nothing.
-    const int defaultW = qMax(120, s.number(SettingKey::edW));
-    const int defaultH = qMax(120, s.number(SettingKey::edH));
+    const int defaultW = qMax(TfSObject::MinimumSide, s.number(SettingKey::edW));
+    const int defaultH = qMax(TfSObject::MinimumSide, s.number(SettingKey::edH));
     note->h = attribute(ds, "h", defaultH);
     note->resize(attribute(ds, "w", defaultW), note->h);
     note->setRollState(attribute(ds, "st", -1));
@@ -192,6 +193,7 @@ TfSObject *NoteList::loadNote(TDataSet &ds, bool startUp)
     // Lay the window out at its final size first, so its text is laid out once.
     note->layout()->activate();
     note->sObject->readData();
+    note->showDragBar();
     note->menu_showed = true;
     note->buttonsVisible();
     const QString firstLine = note->sObject->getFirstLine();
@@ -314,7 +316,7 @@ bool NoteList::openFile(const QString &path, QString *error)
 
 void NoteList::showError(const QString &message)
 {
-    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), message);
+    Boxes::message(message);
 }
 
 TfSObject *NoteList::restoreNote(TDataSet &ds)

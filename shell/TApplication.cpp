@@ -1,9 +1,8 @@
 #include "TApplication.h"
 
+#include "Boxes.h"
 #include "Errors.h"
 #include "ShellLog.h"
-
-#include <QMessageBox>
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -30,5 +29,5 @@ void TApplication::showException(const QString &message)
 {
     qCWarning(lcShell, "%s", qPrintable(message));
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), message);
+        Boxes::message(message, Boxes::Kind::Error, QApplication::applicationDisplayName());
 }

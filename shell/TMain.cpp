@@ -1,5 +1,6 @@
 #include "TMain.h"
 
+#include "Boxes.h"
 #include "Errors.h"
 #include "Forms.h"
 #include "Glyphs.h"
@@ -23,7 +24,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProcess>
 
 TMain *Main = nullptr;
@@ -184,7 +184,7 @@ void TMain::AutorunClick()
                           : m_autostart.enable(QCoreApplication::applicationFilePath(), &error);
     Autorun->setChecked(ok ? !wasOn : wasOn);
     if (!ok)
-        QMessageBox::warning(nullptr, QCoreApplication::applicationName(), error);
+        Boxes::message(error);
 }
 
 void TMain::mnuHelpClick()
@@ -195,7 +195,7 @@ void TMain::mnuHelpClick()
 
 void TMain::mnuAboutClick()
 {
-    fAbout->exec();
+    Boxes::exec(*fAbout);
 }
 
 void TMain::ExitItemClick()

@@ -10,7 +10,6 @@
 #include "ShellLog.h"
 #include "TFunctional.h"
 #include "TMain.h"
-#include "TPSplitter.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
 #include "TfHelp.h"
@@ -420,12 +419,6 @@ void TfArchive::restoreOneStick(int id)
         note->buttonsVisible();
     else
         note->buttonsUnVisible();
-    QWidget *strip = note->sObject->form->pnScroller;
-    if (strip->isVisible()) {
-        note->pspl->control = strip;
-        note->pspl->position();
-        note->pspl->show();
-    }
     transaction.commit();
     note->raise();
     note->activateWindow();

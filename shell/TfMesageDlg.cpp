@@ -1,5 +1,6 @@
 #include "TfMesageDlg.h"
 
+#include "Boxes.h"
 #include "Centring.h"
 #include "Forms.h"
 #include "ui_TfMesageDlg.h"
@@ -48,5 +49,5 @@ bool showMesageDlg(const QString &Msg, const QString &Caption, bool OneButton)
     // stand side by side.
     ui.cxButton1->move(OneButton ? ButtonAloneX : 0, ui.cxButton1->y());
     ui.cxButton2->setVisible(!OneButton);
-    return fMesageDlg->exec() == QDialog::Accepted;
+    return Boxes::exec(*fMesageDlg) == QDialog::Accepted;
 }

@@ -1,5 +1,6 @@
 #include "TfOptions.h"
 
+#include "Boxes.h"
 #include "Centring.h"
 #include "Errors.h"
 #include "Forms.h"
@@ -16,7 +17,6 @@
 #include "TsRadioGroup.h"
 #include "ui_TfOptions.h"
 
-#include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -33,11 +33,18 @@ void setRadioTexts(TsRadioGroup *group, const QString &key)
 }
 
 // An edit's text as a number: empty counts as 0; false when it is no 32-bit number.
-bool editNumber(const TsEdit *edit, int *number)
+bool editNumber(const QString &text, int *number)
 {
     bool ok = true;
-    *number = edit->text().isEmpty() ? 0 : edit->text().toInt(&ok);
+    *number = text.isEmpty() ? 0 : text.toInt(&ok);
     return ok;
+}
+
+// Whether text is a number of at least lower; empty counts as 0.
+bool atLeast(const QString &text, int lower)
+{
+    int number = 0;
+    return editNumber(text, &number) && number >= lower;
 }
 
 QString rangeMessage(int lower, int upper)
@@ -88,7 +95,7 @@ void TfOptions::bindControls()
     for (SettingKey key : editKeys) {
         TsEdit *ed = edit(key);
         // A text that fails stays in the edit for the user to mend; the setting keeps the last
-        // text that passed.
+        // text that passed. While a size is typed it may pass through values below its bound.
         connect(ed, &TsEdit::Change, this, [this, key, ed] {
             if (checkEdit(key, false))
                 m_settings.set(key, ed->text());
@@ -132,8 +139,10 @@ void TfOptions::showSetting(SettingKey key)
         if (key == SettingKey::rgScreenPosition || key == SettingKey::rgSize)
             setEnabledEd();
     } else if (auto *ed = findChild<TsEdit *>(name)) {
-        if (ed->text() != m_settings.text(key))
+        if (!m_keepEditTexts && ed->text() != m_settings.text(key))
             ed->setText(m_settings.text(key));
+        if (atLeast(m_settings.text(key), Settings::lowerBound(key)))
+            m_accepted[key] = m_settings.text(key);
     } else if (key == SettingKey::cbAutoStart) {
         ui->cbAutoStart->setChecked(m_settings.number(key) != 0);
     } else if (key == SettingKey::cbLang) {
@@ -185,10 +194,7 @@ void TfOptions::setlbValueFont()
 void TfOptions::inputError(TsEdit *edit, const QString &message)
 {
     const QScopedValueRollback<bool> reporting(m_reporting, true);
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ошибка ввода"), message, QMessageBox::Ok,
-                    this);
-    box.setObjectName(QStringLiteral("inputError"));
-    box.exec();
+    Boxes::message(message, Boxes::Kind::Plain, QStringLiteral("Ошибка ввода"), this);
     edit->setFocus();
 }
 
@@ -202,7 +208,7 @@ bool TfOptions::checkNumber(TsEdit *edit, int lower, int upper)
     }
     int number = 0;
     // Digits past the 32-bit range are a number greater than any screen.
-    if (!editNumber(edit, &number) || number > upper) {
+    if (!editNumber(edit->text(), &number) || number > upper) {
         inputError(edit, rangeMessage(lower, upper));
         return false;
     }
@@ -211,8 +217,7 @@ bool TfOptions::checkNumber(TsEdit *edit, int lower, int upper)
 
 bool TfOptions::checkMin(TsEdit *edit, int lower, int upper)
 {
-    int number = 0;
-    if (editNumber(edit, &number) && number >= lower)
+    if (atLeast(edit->text(), lower))
         return true;
     inputError(edit, rangeMessage(lower, upper));
     return false;
@@ -226,10 +231,14 @@ bool TfOptions::checkEdit(SettingKey key, bool leaving)
     // The screen is read at every check: it may have changed since the last one.
     const int lower = Settings::lowerBound(key);
     const int upper = Settings::upperBound(key);
-    if (!checkNumber(ed, lower, upper))
-        return false;
     // While typing, a width or height may pass through values below its lower bound.
-    return !leaving || checkMin(ed, lower, upper);
+    if (checkNumber(ed, lower, upper) && (!leaving || checkMin(ed, lower, upper)))
+        return true;
+    if (leaving) {
+        const QScopedValueRollback<bool> keep(m_keepEditTexts, true);
+        m_settings.set(key, m_accepted.value(key));
+    }
+    return false;
 }
 
 // ---- buttons ----
@@ -245,7 +254,7 @@ bool TfOptions::storeSettings()
         m_settings.storeParams();
     } catch (const EDatabaseError &e) {
         qCWarning(lcShell, "settings not stored: %s", e.what());
-        QMessageBox::warning(this, windowTitle(), e.message());
+        Boxes::message(e.message(), Boxes::Kind::Warning, windowTitle(), this);
         return false;
     }
     return true;
@@ -310,7 +319,7 @@ void TfOptions::bFontSetClick()
     font.underline = s.fontUnder() == -1;
     font.strikeOut = s.fontStrike() == -1;
     FontDialog1->setChoice(font);
-    if (FontDialog1->exec() != QDialog::Accepted)
+    if (Boxes::exec(*FontDialog1) != QDialog::Accepted)
         return;
     font = FontDialog1->choice();
     m_settings.set(SettingKey::fontName, font.name);

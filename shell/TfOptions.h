@@ -2,6 +2,7 @@
 
 #include "Settings.h"
 
+#include <QMap>
 #include <QWidget>
 #include <memory>
 
@@ -61,7 +62,8 @@ private:
     void bindControls();
     void showSetting(SettingKey key);
     TsEdit *edit(SettingKey key) const;
-    // The check of an edit while it is typed into, or also its lower bound when it is left.
+    // The check of an edit while it is typed into, or also its lower bound when it is left. A
+    // text that fails when the edit is left goes back out of the settings.
     bool checkEdit(SettingKey key, bool leaving);
     void inputError(TsEdit *edit, const QString &message);
     bool storeSettings();
@@ -71,4 +73,8 @@ private:
     // Set while an input error is being shown: the focus moves that the message box causes
     // start no further check.
     bool m_reporting = false;
+    // The last text of each edit that passed every check: a text that fails goes back to it in
+    // the settings, while the edit keeps what was typed.
+    QMap<SettingKey, QString> m_accepted;
+    bool m_keepEditTexts = false;
 };

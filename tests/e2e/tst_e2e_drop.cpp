@@ -30,19 +30,6 @@ bool waitForLine(QProcess &process, const QByteArray &line, int timeoutMs)
     }
 }
 
-QRect windowRect(const QString &pattern)
-{
-    const QList<int> g = E2E::windowGeometry(E2E::windowsNamed(pattern).value(0));
-    return QRect(g.at(0), g.at(1), g.at(2), g.at(3));
-}
-
-bool visible(const QString &pattern)
-{
-    QString found;
-    E2E::xdotool({"search", "--onlyvisible", "--name", pattern}, &found);
-    return !found.trimmed().isEmpty();
-}
-
 } // namespace
 
 // A picture dragged from another program onto a note joins the note's strip; the note's
@@ -71,9 +58,9 @@ private slots:
         source.start(QStringLiteral(DRAGSOURCE_PATH), {picture});
         QVERIFY(source.waitForStarted());
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Tackly drag source$"), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("^Tackly drag source$")), 10000);
-        const QRect note = windowRect(QStringLiteral("^Target$"));
-        pointerTo(windowRect(QStringLiteral("^Tackly drag source$")).center());
+        QTRY_VERIFY_WITH_TIMEOUT(E2E::isShown(QStringLiteral("^Tackly drag source$")), 10000);
+        const QRect note = E2E::windowRect(QStringLiteral("^Target$"));
+        pointerTo(E2E::windowRect(QStringLiteral("^Tackly drag source$")).center());
         E2E::xdotool({"mousedown", "1"});
         QVERIFY(waitForLine(source, "started", 10000));
         // A step at a time over the note, until it takes the drag.
@@ -101,7 +88,7 @@ private slots:
         pointerTo(note.topLeft() + QPoint(note.width() - 28, 10));
         E2E::xdotool({"click", "1"});
         QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select arch from objects")), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("^Target$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!E2E::isShown(QStringLiteral("^Target$")), 10000);
         QCOMPARE(pDB->Int(QStringLiteral("select t from objects")), 300);
         QCOMPARE(pDB->Int(QStringLiteral("select l from objects")), 500);
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from pictures")), 1);

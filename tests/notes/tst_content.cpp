@@ -340,21 +340,23 @@ private slots:
         QCOMPARE(form->PictureHeight, 120);
         QCOMPARE(storedHeight(id), 120);
 
-        // Scrolled to the end, then made lower: the offset stays within the pictures.
+        // Scrolled to the end, then shown lower: the offset stays within the pictures. Only the
+        // user's drag sets the height that is kept and stored.
         runArrow(form, form->Image2);
         QCOMPARE(form->currpos, view - 620);
         form->pnScroller->setFixedHeight(40);
         QCOMPARE(panelWidths(form), (Ints{40, 40, 40, 40, 40}));
         QCOMPARE(form->currpos, 0);
         QVERIFY(form->Image1->isHidden() && form->Image2->isHidden());
+        QCOMPARE(form->PictureHeight, 120);
+        QCOMPARE(storedHeight(id), 120);
 
-        // During start-up nothing is rescaled or stored.
+        // During start-up too the pictures follow the strip's height; nothing is stored.
         appStarted = false;
         form->pnScroller->setFixedHeight(80);
         appStarted = true;
-        QCOMPARE(panelWidths(form), (Ints{40, 40, 40, 40, 40}));
-        QCOMPARE(form->PictureHeight, 40);
-        QCOMPARE(storedHeight(id), 40);
+        QCOMPARE(panelWidths(form), (Ints{80, 80, 80, 80, 80}));
+        QCOMPARE(storedHeight(id), 120);
     }
 
     void dragBarBounds_data()

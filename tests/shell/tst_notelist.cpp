@@ -155,6 +155,36 @@ private slots:
         QVERIFY(note->menu_showed);
     }
 
+    // A size missing from the settings, or below the note window's minimum, gives the smallest
+    // note, also in its row.
+    void newNoteNeverBelowTheMinimum_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("empty width") << ""
+                                     << "180" << QSize(120, 180);
+        QTest::newRow("width 50") << "50"
+                                  << "180" << QSize(120, 180);
+        QTest::newRow("empty height") << "200"
+                                      << "" << QSize(200, 120);
+        QTest::newRow("both 1") << "1"
+                                << "1" << QSize(120, 120);
+    }
+    void newNoteNeverBelowTheMinimum()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(QSize, expected);
+        settings().set(SettingKey::rgSize, 0);
+        settings().set(SettingKey::edW, width);
+        settings().set(SettingKey::edH, height);
+        TfSObject *note = notes().NewSObject();
+        QTRY_COMPARE(note->size(), expected);
+        QCOMPARE(column(note->id, "w").toInt(), expected.width());
+        QCOMPARE(column(note->id, "h").toInt(), expected.height());
+    }
+
     void failedNewNoteLeavesNothing()
     {
         const int windows = int(notes().listSObjects().size());

@@ -173,13 +173,15 @@ private slots:
             << "601" << QString() << false << QStringList{outOfRange(120, 600)} << "60";
         QTest::newRow("240 digit by digit") << "edW"
                                             << "240" << QString() << true << QStringList() << "240";
+        // A text rejected when the edit is left goes back out of the settings: they hold the
+        // last text that passed.
         QTest::newRow("100 in edW, left")
             << "edW"
-            << "100" << QString() << true << QStringList{outOfRange(120, 800)} << "100";
+            << "100" << QString() << true << QStringList{outOfRange(120, 800)} << "240";
         QTest::newRow("empty edX, left")
             << "edX" << QString() << QString() << true << QStringList() << "";
-        QTest::newRow("empty edW, left")
-            << "edW" << QString() << QString() << true << QStringList{outOfRange(120, 800)} << "";
+        QTest::newRow("empty edW, left") << "edW" << QString() << QString() << true
+                                         << QStringList{outOfRange(120, 800)} << "240";
         QTest::newRow("past 32 bits")
             << "edY" << QString() << "2147483648" << false << QStringList{outOfRange(0, 600)} << "";
         QTest::newRow("set by code")
@@ -226,6 +228,29 @@ private slots:
         QCOMPARE(m_answers->messages, QStringList{outOfRange(120, 800)});
         QCOMPARE(fOptions->focusWidget(), edit("edW"));
         QCOMPARE(m_answers->messages.size(), 1);
+    }
+
+    // A width that passes takes effect as it is typed; one rejected when the edit is left does
+    // not: the dialog closed without storing, a new note takes the last width that passed.
+    void newNoteAfterARejectedWidth()
+    {
+        showDialog();
+        control<TsRadioGroup>("rgSize")->setItemIndex(0);
+        TsEdit *ed = edit("edW");
+        for (const char *typed : {"300", "50"}) {
+            ed->setFocus();
+            ed->selectAll();
+            QTest::keyClicks(ed, QLatin1String(typed));
+            QTest::keyClick(ed, Qt::Key_Tab);
+        }
+        QCOMPARE(m_answers->messages, QStringList{outOfRange(120, 800)});
+        QCOMPARE(ed->text(), QStringLiteral("50"));
+        QCOMPARE(settings().text(Key::edW), QStringLiteral("300"));
+        QTest::keyClick(ed, Qt::Key_Escape);
+        QVERIFY(fOptions->isHidden());
+        TfSObject *note = Main->notes->NewSObject();
+        QTRY_COMPARE(note->width(), 300);
+        QCOMPARE(stored("edW"), QStringLiteral("240"));
     }
 
     void editsFollowTheirChoices_data()

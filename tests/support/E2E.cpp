@@ -94,6 +94,20 @@ QList<int> windowGeometry(const QString &windowId)
     return values;
 }
 
+QRect windowRect(const QString &pattern)
+{
+    const QList<int> g = windowGeometry(windowsNamed(pattern).value(0));
+    return QRect(g.at(0), g.at(1), g.at(2), g.at(3));
+}
+
+bool isShown(const QString &pattern)
+{
+    return !xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), pattern})
+                .trimmed()
+                .isEmpty();
+}
+
 void screenshot(const QString &path)
 {
     run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});

@@ -25,6 +25,10 @@ bool xdotool(const QStringList &arguments, QString *output = nullptr);
 void key(const QString &keys);
 // Geometry of a window: x, y, width, height.
 QList<int> windowGeometry(const QString &windowId);
+// Geometry of the first window whose name matches the regular expression.
+QRect windowRect(const QString &pattern);
+// Whether a mapped window's name matches the regular expression.
+bool isShown(const QString &pattern);
 // Saves a screenshot of the whole display as a PNG (for people to look at; never compared).
 void screenshot(const QString &path);
 

@@ -133,6 +133,7 @@ TfSObject *loadNote(int id)
     note->sObject->form->setStripHeight(number("PictureHeight", 150));
     note->layout()->activate();
     note->sObject->readData();
+    note->showDragBar();
     note->menu_showed = true;
     note->buttonsVisible();
     auto *item = new QAction(QStringLiteral("entry"), &trayMenu());
