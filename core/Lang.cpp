@@ -11,7 +11,11 @@ LanguageFiles languageFiles;
 
 QString langText(const QString &key)
 {
-    const QString fallback = QLatin1Char('#') + key;
+    return langTextOr(key, QLatin1Char('#') + key);
+}
+
+QString langTextOr(const QString &key, const QString &fallback)
+{
     if (!iniLang)
         return fallback;
     return iniLang->ReadString(QStringLiteral("TERMS"), key, fallback);

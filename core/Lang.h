@@ -16,6 +16,9 @@ extern QHash<int, QString> langTexts;
 
 // The interface text of key, or "#" followed by the key when the language file lacks it.
 QString langText(const QString &key);
+// The interface text of key, or fallback when the language file lacks it (a text the person
+// must be able to read in any case).
+QString langTextOr(const QString &key, const QString &fallback);
 
 // The language files of the program folder, listed once at start-up.
 struct LanguageFiles

@@ -1,5 +1,6 @@
 #include "TfSObject.h"
 
+#include "Errors.h"
 #include "Glyphs.h"
 #include "Lang.h"
 #include "NoteHost.h"
@@ -10,6 +11,7 @@
 #include "Rounding.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "TConnection.h"
 #include "TFunctional.h"
 #include "TPSplitter.h"
 #include "TRichEdit.h"
@@ -134,6 +136,15 @@ int indexOfExtension(const QStringList &extensions, const QString &extension)
             return i;
     }
     return -1;
+}
+
+// The wait for another program's lock bounded to ms while the result lives; nothing without a
+// connection.
+std::optional<BusyTimeout> boundedWait(int ms)
+{
+    if (!pDB || !pDB->Connection)
+        return std::nullopt;
+    return std::optional<BusyTimeout>(std::in_place, *pDB->Connection, ms);
 }
 
 // Sets noSaveParams for the lifetime of the object.
@@ -425,6 +436,8 @@ bool TfSObject::saveParams()
 {
     if (noSaveParams || !sObject || m_closed || simpleMode)
         return true;
+    // The attributes are written again at their next change: no freeze behind a lock for them.
+    const auto bounded = boundedWait(AutomaticSaveWaitMs);
     const QDateTime now = QDateTime::currentDateTime();
     const QString headText = cutHead(head);
     const QString where = QStringLiteral(" where nid_object=?");
@@ -469,7 +482,7 @@ void TfSObject::WMActivate(bool active)
     if (RtfSave && appStarted && sObject && !m_closed &&
         m_settings.choice(SettingKey::rgAutoSave) == 0) {
         setCaptMenu(Tag);
-        saveContent();
+        autoSave();
     }
     RtfSave = true;
     if (smTrackBar)
@@ -481,7 +494,7 @@ void TfSObject::saveTimerTimer()
     if (simpleMode || m_closed || !sObject)
         return;
     if (m_settings.choice(SettingKey::rgAutoSave) == 1) {
-        saveContent();
+        autoSave();
         setCaptMenu(Tag);
     }
 }
@@ -491,7 +504,8 @@ void TfSObject::textChanged()
     // Only what the user changed counts; loading a note's text marks nothing as changed.
     if (simpleMode || m_closed || !appStarted || !sObject->funcobj->document()->isModified())
         return;
-    if (m_settings.choice(SettingKey::rgAutoSave) != 0)
+    // While saving fails, the program around the note tries again by itself.
+    if (m_settings.choice(SettingKey::rgAutoSave) != 0 || m_saveFailed)
         return;
     const qint64 now = steadyClock();
     if (m_unsavedSince < 0)
@@ -505,7 +519,42 @@ void TfSObject::idleSaveTimerTimer()
 {
     if (simpleMode || m_closed || !sObject || m_settings.choice(SettingKey::rgAutoSave) != 0)
         return;
-    saveContent();
+    autoSave();
+}
+
+void TfSObject::autoSave()
+{
+    if (m_host && m_host->savesFailing()) {
+        m_saveFailed = true;
+        return;
+    }
+    saveAutomatically();
+}
+
+bool TfSObject::saveAutomatically()
+{
+    if (simpleMode || m_closed || !sObject)
+        return true;
+    try {
+        // Never long behind another program's lock: the person goes on working meanwhile.
+        const auto bounded = boundedWait(AutomaticSaveWaitMs);
+        saveContent();
+    } catch (const EDatabaseError &e) {
+        m_saveFailed = true;
+        qCWarning(lcNotes, "note %d was not saved: %s", id, e.what());
+        if (m_host)
+            m_host->autoSaveFailed(e.code(), e.message());
+        return false;
+    }
+    m_saveFailed = false;
+    if (m_host)
+        m_host->autoSaveSucceeded();
+    return true;
+}
+
+bool TfSObject::hasUnsavedText() const
+{
+    return !m_closed && !simpleMode && sObject && sObject->funcobj->document()->isModified();
 }
 
 void TfSObject::saveAtExit()

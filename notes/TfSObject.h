@@ -171,7 +171,17 @@ public:
     // saves nothing more.
     void FormClose();
     // Saves the text, shortcuts and attributes at program exit, unless the note was closed.
+    // Raises the store's error when the text or the shortcuts cannot be saved.
     void saveAtExit();
+    // Saves the text and shortcuts as the automatic saves do (focus loss, idle, timer): waiting
+    // at most AutomaticSaveWaitMs for another program's lock; a failure is handed to the host,
+    // which tells the person and calls this again later. True when saved.
+    bool saveAutomatically();
+    static constexpr int AutomaticSaveWaitMs = 250;
+    // The last automatic save failed and nothing has been saved since.
+    bool saveFailed() const { return m_saveFailed; }
+    // Text typed that is not in the note's row yet (an open note only).
+    bool hasUnsavedText() const;
     // The height of the caption bar, which is all a rolled-up note shows.
     int captionHeight() const;
     // Gives the picture strip the height it can have in the content area now: the shortcut
@@ -199,6 +209,8 @@ private:
     void buildControls();
     void WMActivate(bool active);
     void saveContent();
+    // An automatic save (focus loss, idle, timer), left to the host while saves fail anyway.
+    void autoSave();
     void textChanged();
     QAction *menuItem(int tag) const;
     bool ask(const QString &message, const QString &caption);
@@ -226,5 +238,6 @@ private:
     QPoint m_dragOffset;
     bool m_moved = false;
     qint64 m_unsavedSince = -1; // steadyClock() at the first change not yet saved; -1 for none
+    bool m_saveFailed = false;
     QElapsedTimer m_panelOpened;
 };

@@ -144,8 +144,9 @@ QLockFile::LockError SingleInstance::lockError() const
 QLocalServer *SingleInstance::server()
 {
     if (!m_server) {
+        // No socket options: the folder is private already, and only a plain bind refuses a
+        // name that another instance listens on (with options Qt replaces the socket file).
         m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
         m_server->setMaxPendingConnections(MaxConnections);
         connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     }

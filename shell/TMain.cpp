@@ -203,6 +203,12 @@ void TMain::ExitItemClick()
     close();
 }
 
+void TMain::closeUnattended()
+{
+    m_unattended = true;
+    close();
+}
+
 void TMain::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {
@@ -218,7 +224,7 @@ void TMain::FormClose()
     if (fArchive)
         fArchive->close();
     objectsLoaded = false;
-    notes->closeNotesAtExit();
+    notes->closeNotesAtExit(!m_unattended);
 }
 
 void TMain::New1Click()

@@ -58,6 +58,9 @@ public:
     void mnuHelpClick();
     void mnuAboutClick();
     void ExitItemClick();
+    // Ends the program when nobody can be asked (a termination signal): notes whose text cannot
+    // be saved leave it in the rescue file beside the database.
+    void closeUnattended();
 
     HotKeys *hotKeys() const { return m_hotKeys.get(); }
     // Opens files and addresses with the desktop's programs; tests put a fake in its place.
@@ -80,6 +83,7 @@ private:
     TrayIcon *m_tray = nullptr;
     Autostart m_autostart;
     bool m_closed = false;
+    bool m_unattended = false;
 };
 
 extern TMain *Main;

@@ -3,6 +3,7 @@
 #include "TpDB.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +94,39 @@ private slots:
         program.process().kill();
         QVERIFY(program.waitForExit());
         QCOMPARE(pDB->Str(typed), QStringLiteral("Kept\r\n"));
+    }
+
+    // Another program holds the database: what is typed cannot be saved. The program says so
+    // once, and a termination, which cannot ask, leaves the text in the plain file beside the
+    // database.
+    void unsavedTextSurvivesATermination()
+    {
+        QTemporaryDir dir;
+        const QString folder = TestDb::makeProgramFolder(
+            dir.path(), E2E::noteRowSql(QStringLiteral("Old"), QRect(100, 100, 220, 160)), false,
+            true);
+        Program program(folder);
+        QVERIFY(program.startAndWait());
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Old$"), 1));
+        E2E::key(QStringLiteral("ctrl+alt+n"));
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(QString::number(program.pid())), 2, 10000);
+        QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
+        QVERIFY(E2E::xdotool({"type", "--delay", "20", "Not lost"}));
+        // The save a moment after the typing fails: one message says so.
+        QTRY_VERIFY_WITH_TIMEOUT(E2E::isShown(QStringLiteral("^Tackly!$")), 15000);
+        QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
+        E2E::screenshot(QStringLiteral(ARTIFACTS_DIR "/notes-not-saved.png"));
+
+        program.process().terminate();
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY(pDB->CMD(QStringLiteral("rollback")));
+        QFile rescue(folder + QStringLiteral("tackly-unsaved.txt"));
+        QVERIFY(rescue.open(QIODevice::ReadOnly));
+        const QString kept = QString::fromUtf8(rescue.readAll());
+        QVERIFY2(kept.contains(QStringLiteral("\nNot lost\n")), qPrintable(kept));
+        QVERIFY(!kept.contains(QStringLiteral("Old")));
     }
 };
 

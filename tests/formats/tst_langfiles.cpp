@@ -29,7 +29,8 @@ const QStringList &requiredKeys()
         "12003",    "12004",    "12005",    "12006",    "12007",    "12008",    "12009",
         "12010",    "12011",    "12012",    "12013",    "2101",     "2102",     "2103",
         "13002",    "13003",    "13004",    "13005",    "13006",    "13007",    "13008",
-        "13009",    "13010",    "13011",    "13012",    "13013",
+        "13009",    "13010",    "13011",    "13012",    "13013",    "13014",    "13015",
+        "13016",    "13017",    "13018",    "13019",    "13020",
     };
     return keys;
 }
@@ -71,8 +72,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 103);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 103);
+        QCOMPARE(requiredKeys().size(), 110);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 110);
     }
 
     void everyLanguageDelivered()
