@@ -281,6 +281,7 @@ QAction *NoteList::menuItem(int tag) const
 void NoteList::closeNotesAtExit(bool canAsk)
 {
     m_retry->stop();
+    m_closing = true;
     // Nothing typed is lost at exit: every open note saves before it is freed, and what cannot
     // be saved is said, tried again, and at last left in a plain file.
     const QDeadlineTimer giveUp(UnattendedRetryMs);
@@ -306,6 +307,7 @@ void NoteList::closeNotesAtExit(bool canAsk)
         break;
     }
     freeAll();
+    m_closing = false;
 }
 
 NoteList::ExitFailure NoteList::saveAllAtExit(QDeadlineTimer deadline)
@@ -358,6 +360,8 @@ void NoteList::leaveUnsavedText()
 
 void NoteList::autoSaveFailed(int code, const QString &message)
 {
+    if (m_closing)
+        return;
     m_retry->start();
     // One message per cause while it lasts, whatever the number of notes and focus changes.
     const QString cause = (code & 0xFF) != 0 ? QString::number(code & 0xFF) : message;
@@ -367,7 +371,10 @@ void NoteList::autoSaveFailed(int code, const QString &message)
     const QString text =
         SaveTrouble::autoSaveMessage(pDB->base, SaveTrouble::reason(code, message));
     // Shown from the event loop, not from inside the save that failed (a focus change, a timer).
-    QTimer::singleShot(0, this, [text] { Boxes::message(text); });
+    QTimer::singleShot(0, this, [this, text] {
+        if (!m_closing)
+            Boxes::message(text);
+    });
 }
 
 void NoteList::autoSaveSucceeded()

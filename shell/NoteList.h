@@ -73,7 +73,8 @@ public:
     void showError(const QString &message) override;
     void autoSaveFailed(int code, const QString &message) override;
     void autoSaveSucceeded() override;
-    bool savesFailing() const override { return !m_failureCause.isEmpty(); }
+    // While the notes are saved at exit, the exit's own saves and its one message take over.
+    bool savesFailing() const override { return m_closing || !m_failureCause.isEmpty(); }
 
 signals:
     // The delivered welcome note was loaded: the program's autostart entry is written if missing.
@@ -102,6 +103,7 @@ private:
     QList<TfSObject *> m_list;
     QTimer *m_retry = nullptr;
     QString m_failureCause; // of the failed automatic saves reported last; "" while saves work
+    bool m_closing = false; // the notes are being saved at exit
 
 public:
     // Builds the window of an archived note coming back (loadNote); when that fails, the

@@ -153,7 +153,7 @@ void TMain::WMHotKey(int modifiers, int virtualKey)
     if (virtualKey == KeyA && fArchive)
         mnuMainArhClick();
     if (virtualKey == KeyZ)
-        close();
+        quit();
 }
 
 void TMain::secondStart(const QString &argument)
@@ -200,6 +200,19 @@ void TMain::mnuAboutClick()
 
 void TMain::ExitItemClick()
 {
+    quit();
+}
+
+void TMain::quit()
+{
+    // Boxes still open end first: the question of a quit must not stand behind one of them.
+    if (Boxes::depth() > 0) {
+        Boxes::endAll([] {
+            if (Main)
+                Main->close();
+        });
+        return;
+    }
     close();
 }
 

@@ -58,6 +58,8 @@ public:
     void mnuHelpClick();
     void mnuAboutClick();
     void ExitItemClick();
+    // Ends the program (hot key, tray menu), after the boxes that are open.
+    void quit();
     // Ends the program when nobody can be asked (a termination signal): notes whose text cannot
     // be saved leave it in the rescue file beside the database.
     void closeUnattended();
