@@ -102,30 +102,10 @@ bool buildFolder(const QString &folder, int notes)
     return true;
 }
 
-// Counts the paints of a widget.
-class Paints : public QObject
-{
-public:
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 template<typename Done>
 bool waitFor(Done done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > WaitLimitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return BenchData::waitFor(done, WaitLimitMs);
 }
 
 double median(QList<double> values)
@@ -174,7 +154,7 @@ int main(int argc, char **argv)
     elsewhere.resize(200, 100);
     elsewhere.show();
     QTableView *grid = fArchive->grid();
-    Paints paints;
+    BenchData::Paints paints;
     grid->viewport()->installEventFilter(&paints);
     QCoreApplication::processEvents();
     const long before = BenchData::residentKB(QCoreApplication::applicationPid());

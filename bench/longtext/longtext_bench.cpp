@@ -4,13 +4,15 @@
 //   paste    a note with a short text takes N bytes of text without a line break from the
 //            clipboard (Ctrl+V), until the text is laid out and painted; then one focus change
 //            (the note saves its text and fits its tray caption);
+//   word     as paste, with N bytes of letters and digits without a blank (encoded data);
 //   open     a note whose first paragraph is N bytes is loaded and shown, then clicked into, then
 //            left (focus change);
 //   runs     a note of N bytes of RTF with a format run every 6 bytes (about 800,000 runs in
-//            4.8 MB) is loaded and shown;
+//            4.8 MB) is loaded and shown, then clicked into;
 //   caption  a note whose first paragraph is N bytes is loaded; then one focus change, which
 //            fits its tray caption.
-// Run it on a display of its own:
+// After the paste and the clicks, the processor time the process takes in 5 s at rest, the
+// note's cursor blinking, is printed too. Run it on a display of its own:
 //   scripts/on-xvfb.sh build/bench/longtext/bench_longtext CASE [bytes]
 // It prints the time of each step in milliseconds.
 #include "BenchData.h"
@@ -114,28 +116,8 @@ bool buildFolder(const QString &folder, const QByteArray &rtf, const QString &pl
 template<typename Done>
 bool waitFor(Done done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > WaitLimitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return BenchData::waitFor(done, WaitLimitMs);
 }
-
-// Counts the paints of a widget.
-class Paints : public QObject
-{
-public:
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 class Stopwatch
 {
@@ -159,7 +141,7 @@ TfSObject *loadAndShow(Stopwatch &watch)
     objectsLoaded = true;
     appStarted = true;
     TfSObject *note = Main->notes->listSObjects().value(0);
-    Paints paints;
+    BenchData::Paints paints;
     note->sObject->funcobj->viewport()->installEventFilter(&paints);
     waitFor([&] { return note->isVisible() && paints.count > 0; });
     note->sObject->funcobj->viewport()->removeEventFilter(&paints);
@@ -221,7 +203,7 @@ void paste(TfSObject *note, const QString &text, Stopwatch &watch)
     QGuiApplication::clipboard()->setText(text);
     TRichEdit *editor = note->sObject->funcobj;
     editor->moveCursor(QTextCursor::End);
-    Paints paints;
+    BenchData::Paints paints;
     editor->viewport()->installEventFilter(&paints);
     watch.report("(clipboard filled)");
     QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
@@ -302,6 +284,10 @@ int main(int argc, char **argv)
         rest(note, 5000);
         watch.restart();
         leaveNote(note, elsewhere, watch);
+    } else if (which == QLatin1String("runs")) {
+        focusNote(note, watch);
+        rest(note, 5000);
+        watch.restart();
     } else if (which == QLatin1String("caption")) {
         note->activateWindow();
         waitFor([&] { return note->isActiveWindow(); });

@@ -18,6 +18,29 @@ int visibleWindowsOf(const QString &pid)
     return int(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
+// A program folder whose database holds one note, "Old".
+QString oneNoteFolder(const QTemporaryDir &dir)
+{
+    return TestDb::makeProgramFolder(
+        dir.path(), E2E::noteRowSql(QStringLiteral("Old"), QRect(100, 100, 220, 160)), false, true);
+}
+
+// Starts the program from folder and makes a new note with the hot key, which gets the focus;
+// pDB is connected to the program's database. False when the windows did not come.
+bool startWithANewNote(Program &program, const QString &folder)
+{
+    if (!program.startAndWait() || !E2E::waitForWindows(QStringLiteral("^Old$"), 1))
+        return false;
+    E2E::key(QStringLiteral("ctrl+alt+n"));
+    TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+    return QTest::qWaitFor(
+        [&] {
+            return pDB->Int(QStringLiteral("select count(*) from objects")) == 2 &&
+                   visibleWindowsOf(QString::number(program.pid())) == 2;
+        },
+        10000);
+}
+
 } // namespace
 
 // The real program with stored notes: windows where they were left, a new note by the hot key,
@@ -76,17 +99,9 @@ private slots:
     void typedTextSurvivesAKill()
     {
         QTemporaryDir dir;
-        const QString folder = TestDb::makeProgramFolder(
-            dir.path(), E2E::noteRowSql(QStringLiteral("Old"), QRect(100, 100, 220, 160)), false,
-            true);
+        const QString folder = oneNoteFolder(dir);
         Program program(folder);
-        QVERIFY(program.startAndWait());
-        QVERIFY(E2E::waitForWindows(QStringLiteral("^Old$"), 1));
-        E2E::key(QStringLiteral("ctrl+alt+n"));
-        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
-        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 2,
-                                  10000);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(QString::number(program.pid())), 2, 10000);
+        QVERIFY(startWithANewNote(program, folder));
         QVERIFY(E2E::xdotool({"type", "--delay", "20", "Kept"}));
         const QString typed =
             QStringLiteral("select tData from objects order by nid_object desc limit 1");
@@ -102,15 +117,9 @@ private slots:
     void unsavedTextSurvivesATermination()
     {
         QTemporaryDir dir;
-        const QString folder = TestDb::makeProgramFolder(
-            dir.path(), E2E::noteRowSql(QStringLiteral("Old"), QRect(100, 100, 220, 160)), false,
-            true);
+        const QString folder = oneNoteFolder(dir);
         Program program(folder);
-        QVERIFY(program.startAndWait());
-        QVERIFY(E2E::waitForWindows(QStringLiteral("^Old$"), 1));
-        E2E::key(QStringLiteral("ctrl+alt+n"));
-        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(QString::number(program.pid())), 2, 10000);
+        QVERIFY(startWithANewNote(program, folder));
         QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
         QVERIFY(E2E::xdotool({"type", "--delay", "20", "Not lost"}));
         // The save a moment after the typing fails: one message says so.
