@@ -25,7 +25,11 @@ class TestSecondStart : public QObject
     std::unique_ptr<SingleInstance> instanceWithoutLock()
     {
         auto instance = std::make_unique<SingleInstance>(QStringLiteral("Tackly"), m_folder);
-        [&] { QVERIFY(!instance->acquire()); }();
+        [&] {
+            QVERIFY(!instance->acquire());
+            // Not held by another process: the file cannot be made at all.
+            QVERIFY(instance->lockError() != QLockFile::LockFailedError);
+        }();
         return instance;
     }
 
@@ -33,9 +37,9 @@ private slots:
     void init()
     {
         m_tmp = std::make_unique<QTemporaryDir>();
-        m_folder = m_tmp->filePath(QStringLiteral("program"));
-        // A folder where the lock file cannot be made: its name is taken by a folder.
-        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/tackly.lock")));
+        // A folder where the lock file cannot be made: it is gone (as a full disk or a read-only
+        // folder refuses it, also to the superuser).
+        m_folder = m_tmp->filePath(QStringLiteral("gone"));
         exePath = m_folder + QLatin1Char('/');
         m_boxes.clear();
         Boxes::setAnswerer([this](QDialog &dialog) {
