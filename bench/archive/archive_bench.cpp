@@ -7,7 +7,6 @@
 //   scripts/on-xvfb.sh build/bench/archive/bench_archive [notes]
 #include "ArchiveModel.h"
 #include "BenchData.h"
-#include "DbBuilder.h"
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "Palette.h"
@@ -20,9 +19,7 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,7 +30,6 @@
 #include <cstdio>
 
 using BenchData::jpegOfAbout100KB;
-using BenchData::readText;
 
 namespace {
 
@@ -60,19 +56,8 @@ QPair<QByteArray, QString> noteText(int n, QRandomGenerator &random)
 
 bool buildFolder(const QString &folder, int notes)
 {
-    const QString source = QStringLiteral(TACKLY_SOURCE_DIR);
-    QDir().mkpath(folder + QStringLiteral("/lang"));
-    for (const QString &f : QDir(source + QStringLiteral("/data/lang")).entryList(QDir::Files))
-        QFile::copy(source + QStringLiteral("/data/lang/") + f,
-                    folder + QStringLiteral("/lang/") + f);
-    QString error;
-    const QStringList scripts{readText(source + QStringLiteral("/data/schema.sql")),
-                              readText(source + QStringLiteral("/data/delivered.sql")),
-                              QStringLiteral("delete from objects;")};
-    if (!buildDatabaseFromSql(folder + QStringLiteral("/tackly.mdb"), scripts, &error)) {
-        std::fprintf(stderr, "cannot build the database: %s\n", qPrintable(error));
+    if (!BenchData::makeFolderWithoutNotes(folder, QStringLiteral(TACKLY_SOURCE_DIR)))
         return false;
-    }
     pDB = new TpDB;
     pDB->engine = QStringLiteral("msaccess");
     pDB->base = folder + QStringLiteral("/tackly.mdb");

@@ -16,7 +16,6 @@
 //   scripts/on-xvfb.sh build/bench/longtext/bench_longtext CASE [bytes]
 // It prints the time of each step in milliseconds.
 #include "BenchData.h"
-#include "DbBuilder.h"
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "NoteList.h"
@@ -30,9 +29,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -40,8 +37,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
-
-using BenchData::readText;
 
 namespace {
 
@@ -89,19 +84,8 @@ QByteArray rtfOfRuns(qsizetype n)
 
 bool buildFolder(const QString &folder, const QByteArray &rtf, const QString &plain)
 {
-    const QString source = QStringLiteral(TACKLY_SOURCE_DIR);
-    QDir().mkpath(folder + QStringLiteral("/lang"));
-    for (const QString &f : QDir(source + QStringLiteral("/data/lang")).entryList(QDir::Files))
-        QFile::copy(source + QStringLiteral("/data/lang/") + f,
-                    folder + QStringLiteral("/lang/") + f);
-    QString error;
-    const QStringList scripts{readText(source + QStringLiteral("/data/schema.sql")),
-                              readText(source + QStringLiteral("/data/delivered.sql")),
-                              QStringLiteral("delete from objects;")};
-    if (!buildDatabaseFromSql(folder + QStringLiteral("/tackly.mdb"), scripts, &error)) {
-        std::fprintf(stderr, "cannot build the database: %s\n", qPrintable(error));
+    if (!BenchData::makeFolderWithoutNotes(folder, QStringLiteral(TACKLY_SOURCE_DIR)))
         return false;
-    }
     TpDB db;
     db.engine = QStringLiteral("msaccess");
     db.base = folder + QStringLiteral("/tackly.mdb");

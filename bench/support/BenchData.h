@@ -14,6 +14,10 @@ namespace BenchData {
 QString readText(const QString &path);
 // A 480 x 360 JPEG picture of about 100 KB, with noise so that it does not compress away.
 QByteArray jpegOfAbout100KB();
+// A program folder without notes in folder: the language files of the source tree sourceDir and
+// a database of its schema and delivered rows, the notes taken out. False (and said on the
+// standard error) when the database cannot be made.
+bool makeFolderWithoutNotes(const QString &folder, const QString &sourceDir);
 // The resident memory (VmRSS) of a process in KB, or -1 when it cannot be read.
 long residentKB(qint64 pid);
 
