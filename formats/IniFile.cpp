@@ -44,19 +44,13 @@ IniFile::IniFile(const QString &path)
 QString IniFile::ReadString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_cacheValid = false;
-        return defaultValue;
+    if (!m_read) {
+        m_read = true;
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadOnly))
+            m_sections = parse(file.readAll());
     }
-    const QByteArray content = file.readAll();
-    // The bytes are compared in full, so an edited file is never answered from the cache.
-    if (!m_cacheValid || content != m_cachedContent) {
-        m_cachedSections = parse(content);
-        m_cachedContent = content;
-        m_cacheValid = true;
-    }
-    return lookup(m_cachedSections, section, key, defaultValue);
+    return lookup(m_sections, section, key, defaultValue);
 }
 
 QString IniFile::readFromBytes(const QByteArray &content, const QString &section,

@@ -8,8 +8,9 @@
 // section and key names compared without case after trimming, the value after the first "="
 // trimmed, one pair of matching outer quotes (' or ") removed, no escapes and no inline comments,
 // lines starting with ";" ignored, the first section and the first key of a name winning, and a
-// value cut to its first 2047 characters. The file is read at every lookup, so a lookup always
-// sees the file as it is on disk; a missing file, section or key gives the default.
+// value cut to its first 2047 characters. The file is read and parsed once, at the first lookup;
+// later lookups use that table, and a change to the file is seen by a new reader only. A missing
+// file, section or key gives the default.
 //
 // Encodings: UTF-8 with or without a byte-order mark, UTF-16LE with its mark, and CP1251 for
 // older files whose bytes are not valid UTF-8.
@@ -39,8 +40,7 @@ private:
                           const QString &defaultValue);
 
     QString m_path;
-    // The last content read and what it parsed to; reused only while the bytes are identical.
-    mutable QByteArray m_cachedContent;
-    mutable Sections m_cachedSections;
-    mutable bool m_cacheValid = false;
+    // The file's table, made at the first lookup.
+    mutable Sections m_sections;
+    mutable bool m_read = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QAction;
 class QString;
 
@@ -22,4 +24,16 @@ public:
     virtual bool openFile(const QString &path, QString *error) = 0;
     // Tells the user of a failure that left the note as it was.
     virtual void showError(const QString &message) = 0;
+    // An automatic save of the note failed with the store's error (code and message): the
+    // program tells the person once per cause and tries again by itself.
+    virtual void autoSaveFailed(int code, const QString &message)
+    {
+        Q_UNUSED(code);
+        Q_UNUSED(message);
+    }
+    // An automatic save of the note succeeded.
+    virtual void autoSaveSucceeded() {}
+    // Automatic saves fail for a cause that lasts: notes leave their saves to the host's own
+    // tries instead of waiting for the file at every focus change.
+    virtual bool savesFailing() const { return false; }
 };

@@ -9,6 +9,7 @@
 #include "TpDB.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -27,6 +28,32 @@ QStringList documentLines(const QTextDocument &doc)
     if (lines.size() > 1 && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// The first non-empty line of a paragraph, at most limit characters of it, read piece by piece so
+// that a paragraph of megabytes is not copied for it.
+QString firstLineOf(const QTextBlock &block, qsizetype limit)
+{
+    QTextCursor cursor(block);
+    const int end = block.position() + block.length() - 1;
+    QString line;
+    while (cursor.position() < end) {
+        const int from = cursor.position();
+        cursor.setPosition(int(qMin<qsizetype>(end, from + limit)), QTextCursor::KeepAnchor);
+        const QString piece = cursor.selectedText();
+        cursor.clearSelection();
+        for (const QChar c : piece) {
+            if (c == LineSeparator) {
+                if (!line.isEmpty())
+                    return line;
+                continue;
+            }
+            line += c;
+            if (line.size() == limit)
+                return line.back().isHighSurrogate() ? line.chopped(1) : line;
+        }
+    }
+    return line;
 }
 
 } // namespace
@@ -117,7 +144,9 @@ QString TFunctional::plainText() const
 QString TFunctional::getFirstLine() const
 {
     if (funcobj) {
-        for (const QString &line : documentLines(*funcobj->document())) {
+        const QTextDocument &doc = *funcobj->document();
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const QString line = firstLineOf(block, FirstLineLimit);
             if (!line.isEmpty())
                 return line;
         }

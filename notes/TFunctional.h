@@ -39,7 +39,10 @@ public:
     void addPicture(const QByteArray &fileBytes, const QImage &image, const QString &pictureType,
                     const QString &fileName);
     // The first non-empty line of the text, else the file name of the first picture, else "".
+    // At most FirstLineLimit characters of it: nothing that shows the line (tray caption and
+    // hint, caption bar, window title, head column) shows more.
     QString getFirstLine() const;
+    static constexpr qsizetype FirstLineLimit = 4096;
     // The editor's text as lines, each followed by CRLF (what tData stores).
     QString plainText() const;
     // Colours the editor and the strip's two arrow panels.

@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QUrl>
 #include <QtMath>
 
@@ -42,6 +43,20 @@ QTextCharFormat storableFormat(const QTextCharFormat &from)
     return format;
 }
 
+// Marks a paragraph that holds a word longer than TRichEdit::LongWord.
+constexpr int LongWordState = 1;
+
+bool hasLongWord(const QString &text)
+{
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > TRichEdit::LongWord)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TRichEdit::TRichEdit(QWidget *parent)
@@ -51,6 +66,33 @@ TRichEdit::TRichEdit(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setAcceptRichText(true);
     setMinimumSize(0, 0);
+    connect(document(), &QTextDocument::contentsChange, this, &TRichEdit::followLongParagraphs);
+}
+
+void TRichEdit::followLongParagraphs(int position, int /*removed*/, int added)
+{
+    // A paragraph's layout is normally thrown away once it is laid out and built again for every
+    // paint of the cursor: for a paragraph of megabytes that is more work than a blink of the
+    // cursor leaves time for, and the note would never rest. Long paragraphs keep theirs.
+    QTextDocument *doc = document();
+    const QTextBlock last = doc->findBlock(position + added);
+    for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
+        const bool isLong = block.length() > LongParagraph;
+        block.layout()->setCacheEnabled(isLong);
+        block.setUserState(isLong && hasLongWord(block.text()) ? LongWordState : -1);
+        if (block == last)
+            break;
+    }
+    // Wrapping at word boundaries looks for the end of a word before it breaks one that does not
+    // fit, on every line again: a word of megabytes would take minutes to lay out. While the text
+    // holds such a word, lines break anywhere.
+    bool longWord = false;
+    for (QTextBlock block = doc->begin(); block.isValid() && !longWord; block = block.next())
+        longWord = block.userState() == LongWordState;
+    const QTextOption::WrapMode mode =
+        longWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
 }
 
 int TRichEdit::oneLineHeight() const

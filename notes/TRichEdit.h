@@ -10,6 +10,12 @@ class TRichEdit : public QTextEdit
 public:
     explicit TRichEdit(QWidget *parent = nullptr);
 
+    // Paragraphs longer than this keep their layout between paints.
+    static constexpr int LongParagraph = 10000;
+    // A run of characters without a blank longer than this is broken anywhere, as is then the
+    // rest of the text.
+    static constexpr int LongWord = 2000;
+
     // The height that shows one line of text in the editor's font.
     int oneLineHeight() const;
     QSize minimumSizeHint() const override;
@@ -24,6 +30,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    void followLongParagraphs(int position, int removed, int added);
     void endSelecting();
 
     bool m_selecting = false; // the left button is held: the text is read-only meanwhile

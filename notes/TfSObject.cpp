@@ -1,5 +1,6 @@
 #include "TfSObject.h"
 
+#include "Errors.h"
 #include "Glyphs.h"
 #include "Guarded.h"
 #include "Lang.h"
@@ -11,12 +12,14 @@
 #include "Rounding.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "TConnection.h"
 #include "TFunctional.h"
 #include "TPSplitter.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
 #include "TpDB.h"
 #include "Transaction.h"
+#include "TrayCaption.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -24,6 +27,7 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -50,6 +54,15 @@
 bool noSaveParams = false;
 bool previewCreation = false;
 int TfSObject::slideDuration = 250;
+int TfSObject::idleSaveDelay = 2000;
+std::function<qint64()> TfSObject::steadyClock = [] {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+    return started.elapsed();
+};
 
 namespace {
 
@@ -57,7 +70,6 @@ constexpr int CaptionBarHeight = 20;
 constexpr int ShortcutSeparator = 0x00FB; // "û" ends every stored shortcut path
 constexpr int HeadLength = 255;
 constexpr int MenuCaptionWidth = 120;
-constexpr int IdleSaveDelayMs = 2000;
 constexpr int IconCell = 80; // lvIcons lays its icons out in cells of 80 x 80 pixels
 const char *const PictureExtensions[] = {".jpg", ".png", ".gif", ".bmp", ".tif", ".tiff"};
 
@@ -127,32 +139,13 @@ int indexOfExtension(const QStringList &extensions, const QString &extension)
     return -1;
 }
 
-// i, moved back by one where it would fall between the two halves of a surrogate pair.
-int characterStart(const QString &text, int i)
+// The wait for another program's lock bounded to ms while the result lives; nothing without a
+// connection.
+std::optional<BusyTimeout> boundedWait(int ms)
 {
-    if (i > 0 && i < text.size() && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
-        return i - 1;
-    return i;
-}
-
-void chopCharacter(QString &text)
-{
-    text.truncate(characterStart(text, text.size() - 1));
-}
-
-// The longest start of text, cut between characters, that is at most width pixels wide.
-QString fittingStart(const QString &text, const QFontMetrics &metrics, int width)
-{
-    int fits = 0;
-    int tooWide = text.size() + 1;
-    while (tooWide - fits > 1) {
-        const int middle = fits + (tooWide - fits) / 2;
-        if (metrics.horizontalAdvance(text.left(characterStart(text, middle))) <= width)
-            fits = middle;
-        else
-            tooWide = middle;
-    }
-    return text.left(characterStart(text, fits));
+    if (!pDB || !pDB->Connection)
+        return std::nullopt;
+    return std::optional<BusyTimeout>(std::in_place, *pDB->Connection, ms);
 }
 
 // Sets noSaveParams for the lifetime of the object.
@@ -316,7 +309,6 @@ void TfSObject::buildControls()
     connectGuarded(saveTimer, &QTimer::timeout, this, &TfSObject::saveTimerTimer);
     idleSaveTimer = new QTimer(this);
     idleSaveTimer->setObjectName(QStringLiteral("idleSaveTimer"));
-    idleSaveTimer->setInterval(IdleSaveDelayMs);
     idleSaveTimer->setSingleShot(true);
     connectGuarded(idleSaveTimer, &QTimer::timeout, this, &TfSObject::idleSaveTimerTimer);
     Timer1->start();
@@ -446,6 +438,8 @@ bool TfSObject::saveParams()
 {
     if (noSaveParams || !sObject || m_closed || simpleMode)
         return true;
+    // The attributes are written again at their next change: no freeze behind a lock for them.
+    const auto bounded = boundedWait(AutomaticSaveWaitMs);
     const QDateTime now = QDateTime::currentDateTime();
     const QString headText = cutHead(head);
     const QString where = QStringLiteral(" where nid_object=?");
@@ -477,6 +471,7 @@ bool TfSObject::saveParams()
 void TfSObject::saveContent()
 {
     idleSaveTimer->stop();
+    m_unsavedSince = -1;
     saveShortCuts();
     sObject->saveData();
     sObject->funcobj->document()->setModified(false);
@@ -489,7 +484,7 @@ void TfSObject::WMActivate(bool active)
     if (RtfSave && appStarted && sObject && !m_closed &&
         m_settings.choice(SettingKey::rgAutoSave) == 0) {
         setCaptMenu(Tag);
-        saveContent();
+        autoSave();
     }
     RtfSave = true;
     if (smTrackBar)
@@ -501,7 +496,7 @@ void TfSObject::saveTimerTimer()
     if (simpleMode || m_closed || !sObject)
         return;
     if (m_settings.choice(SettingKey::rgAutoSave) == 1) {
-        saveContent();
+        autoSave();
         setCaptMenu(Tag);
     }
 }
@@ -511,15 +506,57 @@ void TfSObject::textChanged()
     // Only what the user changed counts; loading a note's text marks nothing as changed.
     if (simpleMode || m_closed || !appStarted || !sObject->funcobj->document()->isModified())
         return;
-    if (m_settings.choice(SettingKey::rgAutoSave) == 0)
-        idleSaveTimer->start();
+    // While saving fails, the program around the note tries again by itself.
+    if (m_settings.choice(SettingKey::rgAutoSave) != 0 || m_saveFailed)
+        return;
+    const qint64 now = steadyClock();
+    if (m_unsavedSince < 0)
+        m_unsavedSince = now;
+    // Steady typing never leaves the idle time to pass: the wait ends at the longest one.
+    const qint64 left = LongestSaveWaitMs - (now - m_unsavedSince);
+    idleSaveTimer->start(int(qBound<qint64>(0, left, qint64(idleSaveDelay))));
 }
 
 void TfSObject::idleSaveTimerTimer()
 {
     if (simpleMode || m_closed || !sObject || m_settings.choice(SettingKey::rgAutoSave) != 0)
         return;
-    saveContent();
+    autoSave();
+}
+
+void TfSObject::autoSave()
+{
+    if (m_host && m_host->savesFailing()) {
+        m_saveFailed = true;
+        return;
+    }
+    saveAutomatically();
+}
+
+bool TfSObject::saveAutomatically()
+{
+    if (simpleMode || m_closed || !sObject)
+        return true;
+    try {
+        // Never long behind another program's lock: the person goes on working meanwhile.
+        const auto bounded = boundedWait(AutomaticSaveWaitMs);
+        saveContent();
+    } catch (const EDatabaseError &e) {
+        m_saveFailed = true;
+        qCWarning(lcNotes, "note %d was not saved: %s", id, e.what());
+        if (m_host)
+            m_host->autoSaveFailed(e.code(), e.message());
+        return false;
+    }
+    m_saveFailed = false;
+    if (m_host)
+        m_host->autoSaveSucceeded();
+    return true;
+}
+
+bool TfSObject::hasUnsavedText() const
+{
+    return !m_closed && !simpleMode && sObject && sObject->funcobj->document()->isModified();
 }
 
 void TfSObject::saveAtExit()
@@ -795,14 +832,12 @@ void TfSObject::setCaptMenu(int tag)
     const QString line = sObject ? sObject->getFirstLine() : QString();
     const auto *menu = qobject_cast<QMenu *>(item->associatedObjects().value(0));
     const QFontMetrics metrics(menu ? menu->font() : font());
-    QString caption = line;
-    if (metrics.horizontalAdvance(line) > MenuCaptionWidth) {
-        caption = fittingStart(line, metrics, MenuCaptionWidth);
-        chopCharacter(caption);
-        chopCharacter(caption);
-        caption += QStringLiteral("...");
+    bool cut = false;
+    QString caption = TrayCaption::fit(
+        line, MenuCaptionWidth,
+        [&metrics](QStringView text) { return metrics.horizontalAdvance(text.toString()); }, &cut);
+    if (cut)
         item->setToolTip(plainHint(line));
-    }
     if (caption.isEmpty())
         caption = QStringLiteral("Tackly - ") + langTexts.value(3005);
     // An ampersand is shown as itself, not taken for a shortcut mark.

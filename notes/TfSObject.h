@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -72,6 +73,12 @@ public:
 
     // Milliseconds that an archived note takes to slide off the screen; 0 for none.
     static int slideDuration;
+    // Under "save on focus loss": the text is saved idleSaveDelay ms after the last change, and
+    // at most LongestSaveWaitMs after the first unsaved one however steadily the person types.
+    static int idleSaveDelay;
+    static constexpr int LongestSaveWaitMs = 5000;
+    // Milliseconds of a steady clock, for the longest wait; tests put a clock of their own.
+    static std::function<qint64()> steadyClock;
     // The smallest width and height of an unrolled note.
     static constexpr int MinimumSide = 120;
 
@@ -164,7 +171,17 @@ public:
     // saves nothing more.
     void FormClose();
     // Saves the text, shortcuts and attributes at program exit, unless the note was closed.
+    // Raises the store's error when the text or the shortcuts cannot be saved.
     void saveAtExit();
+    // Saves the text and shortcuts as the automatic saves do (focus loss, idle, timer): waiting
+    // at most AutomaticSaveWaitMs for another program's lock; a failure is handed to the host,
+    // which tells the person and calls this again later. True when saved.
+    bool saveAutomatically();
+    static constexpr int AutomaticSaveWaitMs = 250;
+    // The last automatic save failed and nothing has been saved since.
+    bool saveFailed() const { return m_saveFailed; }
+    // Text typed that is not in the note's row yet (an open note only).
+    bool hasUnsavedText() const;
     // The height of the caption bar, which is all a rolled-up note shows.
     int captionHeight() const;
     // Gives the picture strip the height it can have in the content area now: the shortcut
@@ -192,6 +209,8 @@ private:
     void buildControls();
     void WMActivate(bool active);
     void saveContent();
+    // An automatic save (focus loss, idle, timer), left to the host while saves fail anyway.
+    void autoSave();
     void textChanged();
     QAction *menuItem(int tag) const;
     bool ask(const QString &message, const QString &caption);
@@ -218,5 +237,7 @@ private:
     bool m_programClose = false;
     QPoint m_dragOffset;
     bool m_moved = false;
+    qint64 m_unsavedSince = -1; // steadyClock() at the first change not yet saved; -1 for none
+    bool m_saveFailed = false;
     QElapsedTimer m_panelOpened;
 };

@@ -9,8 +9,10 @@
 #include "Palette.h"
 #include "ProgramValues.h"
 #include "Rounding.h"
+#include "SaveTrouble.h"
 #include "Settings.h"
 #include "ShellLog.h"
+#include "TConnection.h"
 #include "TFunctional.h"
 #include "TMain.h"
 #include "TRichEdit.h"
@@ -24,9 +26,14 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QThread>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -56,7 +63,11 @@ NoteList::NoteList(Settings &settings, QMenu *trayMenu, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_menu(trayMenu)
+    , m_retry(new QTimer(this))
 {
+    m_retry->setObjectName(QStringLiteral("retrySaves"));
+    m_retry->setInterval(RetryMs);
+    connect(m_retry, &QTimer::timeout, this, &NoteList::retryFailedSaves);
 }
 
 NoteList::~NoteList()
@@ -267,17 +278,124 @@ QAction *NoteList::menuItem(int tag) const
     return nullptr;
 }
 
-void NoteList::closeNotesAtExit()
+void NoteList::closeNotesAtExit(bool canAsk)
 {
-    // Nothing typed is lost at exit: every open note saves before it is freed.
-    for (TfSObject *note : std::as_const(m_list)) {
-        try {
-            note->saveAtExit();
-        } catch (const std::exception &e) {
-            qCWarning(lcShell, "a note could not be saved: %s", e.what());
+    m_retry->stop();
+    m_closing = true;
+    // Nothing typed is lost at exit: every open note saves before it is freed, and what cannot
+    // be saved is said, tried again, and at last left in a plain file.
+    const QDeadlineTimer giveUp(UnattendedRetryMs);
+    for (;;) {
+        const QDeadlineTimer round(
+            qMin<qint64>(ExitSaveWaitMs, canAsk ? ExitSaveWaitMs : giveUp.remainingTime()));
+        const ExitFailure failure = saveAllAtExit(round);
+        if (failure.count == 0)
+            break;
+        if (canAsk) {
+            const int answer =
+                Boxes::choose(SaveTrouble::exitQuestion(failure.count, pDB->base, failure.why,
+                                                        SaveTrouble::rescueFile(exePath)),
+                              {SaveTrouble::tryAgainButton(), SaveTrouble::quitAnywayButton()},
+                              Boxes::Kind::Warning);
+            if (answer == 0)
+                continue;
+        } else if (!giveUp.hasExpired()) {
+            QThread::msleep(200);
+            continue;
         }
+        leaveUnsavedText();
+        break;
     }
     freeAll();
+    m_closing = false;
+}
+
+NoteList::ExitFailure NoteList::saveAllAtExit(QDeadlineTimer deadline)
+{
+    ExitFailure failure;
+    for (TfSObject *note : std::as_const(m_list)) {
+        try {
+            // Behind another program's lock the whole round waits until the deadline at most,
+            // not the usual wait for every note.
+            std::optional<BusyTimeout> bounded;
+            if (pDB->Connection)
+                bounded.emplace(*pDB->Connection, int(qMax<qint64>(0, deadline.remainingTime())));
+            note->saveAtExit();
+        } catch (const std::exception &e) {
+            qCWarning(lcShell, "note %d could not be saved: %s", note->id, e.what());
+            if (!note->hasUnsavedText())
+                continue;
+            ++failure.count;
+            if (failure.why.isEmpty()) {
+                const auto *store = dynamic_cast<const EDatabaseError *>(&e);
+                failure.why =
+                    SaveTrouble::reason(store ? store->code() : 0, QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    return failure;
+}
+
+void NoteList::leaveUnsavedText()
+{
+    QList<SaveTrouble::UnsavedText> texts;
+    for (const TfSObject *note : std::as_const(m_list)) {
+        if (note->hasUnsavedText())
+            texts.append({note->id, note->sObject->getFirstLine(), note->sObject->plainText()});
+    }
+    QString error;
+    if (SaveTrouble::writeRescue(exePath, texts, &error)) {
+        qCWarning(lcShell, "the text of %lld unsaved note(s) is in %s", qlonglong(texts.size()),
+                  qPrintable(SaveTrouble::rescueFile(exePath)));
+        return;
+    }
+    // The program folder cannot take it either (a full disk): the home folder may.
+    qCWarning(lcShell, "%s: %s", qPrintable(SaveTrouble::rescueFile(exePath)), qPrintable(error));
+    if (SaveTrouble::writeRescue(QDir::homePath(), texts, &error))
+        qCWarning(lcShell, "the text of %lld unsaved note(s) is in %s", qlonglong(texts.size()),
+                  qPrintable(SaveTrouble::rescueFile(QDir::homePath())));
+    else
+        qCCritical(lcShell, "the unsaved text could not be kept anywhere: %s", qPrintable(error));
+}
+
+void NoteList::autoSaveFailed(int code, const QString &message)
+{
+    if (m_closing)
+        return;
+    m_retry->start();
+    // One message per cause while it lasts, whatever the number of notes and focus changes.
+    const QString cause = (code & 0xFF) != 0 ? QString::number(code & 0xFF) : message;
+    if (cause == m_failureCause)
+        return;
+    m_failureCause = cause;
+    const QString text =
+        SaveTrouble::autoSaveMessage(pDB->base, SaveTrouble::reason(code, message));
+    // Shown from the event loop, not from inside the save that failed (a focus change, a timer).
+    QTimer::singleShot(0, this, [this, text] {
+        if (!m_closing)
+            Boxes::message(text);
+    });
+}
+
+void NoteList::autoSaveSucceeded()
+{
+    for (const TfSObject *note : std::as_const(m_list)) {
+        if (note->saveFailed() && !note->isClosed())
+            return;
+    }
+    m_failureCause.clear();
+    m_retry->stop();
+}
+
+void NoteList::retryFailedSaves()
+{
+    // One failure ends the round: the cause still lasts, and waiting behind it note after note
+    // would freeze the program.
+    const QList<TfSObject *> notes = m_list;
+    for (TfSObject *note : notes) {
+        if (note->saveFailed() && !note->isClosed() && !note->saveAutomatically())
+            return;
+    }
 }
 
 void NoteList::freeAll()
@@ -289,6 +407,9 @@ void NoteList::freeAll()
     m_list.clear();
     m_last = nullptr;
     m_windows.clear();
+    // No note is left to save again.
+    m_failureCause.clear();
+    m_retry->stop();
 }
 
 bool NoteList::ask(const QString &message, const QString &caption)

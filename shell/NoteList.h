@@ -2,6 +2,7 @@
 
 #include "NoteHost.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QTimer;
 class Settings;
 class TDataSet;
 class TfSObject;
@@ -49,8 +51,18 @@ public:
     // A note's tray entry was clicked: its window gets the focus.
     void ObjClick(QAction *item);
 
-    // Saves every open note and frees all windows (shut-down).
-    void closeNotesAtExit();
+    // Saves every open note and frees all windows (shut-down). When a note's text cannot be
+    // saved, canAsk lets the person choose in one message to try again or to quit anyway;
+    // without it (a termination signal) the saves are tried again for UnattendedRetryMs. Text
+    // that stays unsaved is left in the rescue file beside the database.
+    void closeNotesAtExit(bool canAsk = true);
+    // How long one round of saves at exit waits behind another program's lock, all notes
+    // together; and how long an exit that cannot ask goes on trying.
+    static constexpr int ExitSaveWaitMs = 2000;
+    static constexpr int UnattendedRetryMs = 3000;
+    // How often failed automatic saves are tried again while their cause lasts.
+    static constexpr int RetryMs = 10000;
+    QTimer *retryTimer() const { return m_retry; }
     // Frees every window and its tray entry without saving.
     void freeAll();
 
@@ -59,6 +71,10 @@ public:
     void showHelp() override;
     bool openFile(const QString &path, QString *error) override;
     void showError(const QString &message) override;
+    void autoSaveFailed(int code, const QString &message) override;
+    void autoSaveSucceeded() override;
+    // While the notes are saved at exit, the exit's own saves and its one message take over.
+    bool savesFailing() const override { return m_closing || !m_failureCause.isEmpty(); }
 
 signals:
     // The delivered welcome note was loaded: the program's autostart entry is written if missing.
@@ -66,6 +82,16 @@ signals:
 
 private:
     void forget(TfSObject *note);
+    void retryFailedSaves();
+    // Saves every open note once; how many notes' text stayed unsaved, and why.
+    struct ExitFailure
+    {
+        int count = 0;
+        QString why;
+    };
+    ExitFailure saveAllAtExit(QDeadlineTimer deadline);
+    // Writes the text of every note that is not saved into the rescue file.
+    void leaveUnsavedText();
 
     Settings &m_settings;
     QPointer<QMenu> m_menu;
@@ -75,6 +101,9 @@ private:
     std::unique_ptr<TDataSet> m_qNewObj;
     std::vector<std::unique_ptr<TfSObject>> m_windows;
     QList<TfSObject *> m_list;
+    QTimer *m_retry = nullptr;
+    QString m_failureCause; // of the failed automatic saves reported last; "" while saves work
+    bool m_closing = false; // the notes are being saved at exit
 
 public:
     // Builds the window of an archived note coming back (loadNote); when that fails, the

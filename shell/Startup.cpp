@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "Boxes.h"
 #include "Forms.h"
 #include "Guarded.h"
 #include "NoteList.h"
@@ -12,11 +13,37 @@
 #include "TerminationSignals.h"
 #include "TpDB.h"
 
+#include <QDir>
 #include <QTimer>
 
 namespace {
 const QString InstanceName = QStringLiteral("Tackly");
 } // namespace
+
+Claim claimWithoutLock(SingleInstance &instance, const QString &argument)
+{
+    // The lock file cannot be made (a full disk, a read-only folder): the socket decides, so
+    // that two copies never write the same file.
+    if (SingleInstance::sendToRunning(InstanceName, exePath, argument))
+        return Claim::Handed;
+    QString why;
+    if (instance.listenAlone(&why)) {
+        qCWarning(lcShell, "cannot create %s; later starts are kept out by the socket alone.",
+                  qPrintable(instance.lockFilePath()));
+        return Claim::Runs;
+    }
+    // Said before any language is chosen: the text is the program's own.
+    const QString text =
+        QStringLiteral("Tackly cannot make sure that it runs only once on %1:\n"
+                       "the lock file %2 cannot be made, and %3.\n\n"
+                       "Tackly ends now, so that two copies do not overwrite each other's notes. "
+                       "Make room on the disk or make the folder writable, then start it again.")
+            .arg(QDir::toNativeSeparators(exePath + QStringLiteral("tackly.mdb")),
+                 QDir::toNativeSeparators(instance.lockFilePath()), why);
+    qCWarning(lcShell, "%s", qPrintable(text));
+    Boxes::message(text, Boxes::Kind::Error);
+    return Claim::Refused;
+}
 
 int runTackly(int argc, char **argv)
 {
@@ -44,9 +71,9 @@ int runTackly(int argc, char **argv)
         // Another Tackly runs from this folder: hand it our argument and end quietly.
         SingleInstance::sendToRunning(InstanceName, exePath, firstArgument);
         return 0;
-    } else {
-        qCWarning(lcShell, "cannot create %s; starting without the single-instance check.",
-                  qPrintable(instance.lockFilePath()));
+    } else if (const Claim claim = claimWithoutLock(instance, firstArgument);
+               claim != Claim::Runs) {
+        return claim == Claim::Handed ? 0 : 1;
     }
 
     TApplication::setQuitOnLastWindowClosed(false);
@@ -60,8 +87,14 @@ int runTackly(int argc, char **argv)
         Main->notes->loadObjects();
         objectsLoaded = true;
         appStarted = true;
-        QObject::connect(&termination, &TerminationSignals::terminationRequested, Main,
-                         &TMain::quit);
+        // A termination cannot wait for an answer: open boxes end first, then the program
+        // ends without asking.
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, Main, [] {
+            Boxes::endAll([] {
+                if (Main)
+                    Main->closeUnattended();
+            });
+        });
         // Told once the notes are back on the desktop.
         if (repair.result == RepairOutcome::Salvaged)
             QTimer::singleShot(0, Main, [repair] { showRepairReport(repair); });

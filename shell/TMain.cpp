@@ -205,12 +205,23 @@ void TMain::ExitItemClick()
 void TMain::quit()
 {
     // A box waiting for an answer belongs to a handler that is still running, perhaps one of a
-    // note: the boxes end first, and Main closes once that handler has returned.
-    const QPointer<TMain> self(this);
-    Boxes::endAll([self] {
-        if (self)
-            self->close();
-    });
+    // note: the boxes end first, and Main closes once that handler has returned. The quit's own
+    // question must not stand behind one of them either.
+    if (Boxes::depth() > 0) {
+        const QPointer<TMain> self(this);
+        Boxes::endAll([self] {
+            if (self)
+                self->close();
+        });
+        return;
+    }
+    close();
+}
+
+void TMain::closeUnattended()
+{
+    m_unattended = true;
+    close();
 }
 
 void TMain::closeEvent(QCloseEvent *event)
@@ -233,7 +244,7 @@ void TMain::FormClose()
     if (fArchive)
         fArchive->close();
     objectsLoaded = false;
-    notes->closeNotesAtExit();
+    notes->closeNotesAtExit(!m_unattended);
 }
 
 void TMain::New1Click()

@@ -58,9 +58,12 @@ public:
     void mnuHelpClick();
     void mnuAboutClick();
     void ExitItemClick();
-    // Ends the program (the exit item, the quit key, a termination signal): boxes still open end
-    // first, then Main closes, every note is saved and freed.
+    // Ends the program (the exit item, the quit key): boxes still open end first, then Main
+    // closes, every note is saved and freed.
     void quit();
+    // Ends the program when nobody can be asked (a termination signal): notes whose text cannot
+    // be saved leave it in the rescue file beside the database.
+    void closeUnattended();
 
     HotKeys *hotKeys() const { return m_hotKeys.get(); }
     // Opens files and addresses with the desktop's programs; tests put a fake in its place.
@@ -83,6 +86,7 @@ private:
     TrayIcon *m_tray = nullptr;
     Autostart m_autostart;
     bool m_closed = false;
+    bool m_unattended = false;
 };
 
 extern TMain *Main;

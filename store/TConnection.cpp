@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 namespace {
-constexpr int BusyTimeoutMs = 5000;
 const char *StoredDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 } // namespace
 
@@ -52,7 +51,7 @@ void TConnection::open()
     try {
         // Read-write, never create: a missing file must not turn into an empty database.
         auto db = std::make_unique<SQLite::Database>(m_path.toStdString(), SQLite::OPEN_READWRITE,
-                                                     BusyTimeoutMs);
+                                                     m_busyTimeoutMs);
         // A double-quoted name is always an identifier, never a string that stands in for it.
         sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -65,6 +64,25 @@ void TConnection::open()
         raiseDatabaseError(
             e, QStringLiteral("The database file \"%1\" cannot be opened: ").arg(m_path));
     }
+}
+
+void TConnection::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = qMax(0, ms);
+    if (m_db)
+        m_db->setBusyTimeout(m_busyTimeoutMs);
+}
+
+BusyTimeout::BusyTimeout(TConnection &connection, int ms)
+    : m_connection(connection)
+    , m_before(connection.busyTimeout())
+{
+    m_connection.setBusyTimeout(qMin(ms, m_before));
+}
+
+BusyTimeout::~BusyTimeout()
+{
+    m_connection.setBusyTimeout(m_before);
 }
 
 SQLite::Database &TConnection::db()

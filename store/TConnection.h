@@ -39,6 +39,12 @@ public:
     // never handed out twice: the second caller gets one of its own.
     std::shared_ptr<SQLite::Statement> prepare(const QString &sql);
 
+    // How long a statement waits for another process's lock before it fails with "database is
+    // locked"; kept for a connection opened later.
+    static constexpr int DefaultBusyTimeoutMs = 5000;
+    int busyTimeout() const { return m_busyTimeoutMs; }
+    void setBusyTimeout(int ms);
+
     // Drops the kept statements that nobody uses; called after the tables changed shape, since a
     // kept "select *" would go on reading the columns it was prepared with.
     void forgetStatements();
@@ -47,9 +53,25 @@ private:
     static constexpr int MaxKeptStatements = 64;
 
     QString m_path;
+    int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     std::unique_ptr<SQLite::Database> m_db;
     // Declared after the database so that the statements are finalized before it closes.
     QHash<QString, std::shared_ptr<SQLite::Statement>> m_statements;
+};
+
+// Bounds the wait for another process's lock while it lives (automatic saves, saving at exit:
+// the program must not freeze behind a lock), then restores the wait there was.
+class BusyTimeout
+{
+public:
+    BusyTimeout(TConnection &connection, int ms);
+    ~BusyTimeout();
+    BusyTimeout(const BusyTimeout &) = delete;
+    BusyTimeout &operator=(const BusyTimeout &) = delete;
+
+private:
+    TConnection &m_connection;
+    int m_before;
 };
 
 // Translates an engine error into EDatabaseError, or EDamagedDatabase for a damaged file; a

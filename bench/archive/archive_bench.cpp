@@ -8,7 +8,6 @@
 //   scripts/on-xvfb.sh build/bench/archive/bench_archive [notes]
 #include "ArchiveModel.h"
 #include "BenchData.h"
-#include "DbBuilder.h"
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "Palette.h"
@@ -21,9 +20,7 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,7 +31,6 @@
 #include <cstdio>
 
 using BenchData::jpegOfAbout100KB;
-using BenchData::readText;
 
 namespace {
 
@@ -61,19 +57,8 @@ QPair<QByteArray, QString> noteText(int n, QRandomGenerator &random)
 
 bool buildFolder(const QString &folder, int notes)
 {
-    const QString source = QStringLiteral(TACKLY_SOURCE_DIR);
-    QDir().mkpath(folder + QStringLiteral("/lang"));
-    for (const QString &f : QDir(source + QStringLiteral("/data/lang")).entryList(QDir::Files))
-        QFile::copy(source + QStringLiteral("/data/lang/") + f,
-                    folder + QStringLiteral("/lang/") + f);
-    QString error;
-    const QStringList scripts{readText(source + QStringLiteral("/data/schema.sql")),
-                              readText(source + QStringLiteral("/data/delivered.sql")),
-                              QStringLiteral("delete from objects;")};
-    if (!buildDatabaseFromSql(folder + QStringLiteral("/tackly.mdb"), scripts, &error)) {
-        std::fprintf(stderr, "cannot build the database: %s\n", qPrintable(error));
+    if (!BenchData::makeFolderWithoutNotes(folder, QStringLiteral(TACKLY_SOURCE_DIR)))
         return false;
-    }
     pDB = new TpDB;
     pDB->engine = QStringLiteral("msaccess");
     pDB->base = folder + QStringLiteral("/tackly.mdb");
@@ -103,30 +88,10 @@ bool buildFolder(const QString &folder, int notes)
     return true;
 }
 
-// Counts the paints of a widget.
-class Paints : public QObject
-{
-public:
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 template<typename Done>
 bool waitFor(Done done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > WaitLimitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return BenchData::waitFor(done, WaitLimitMs);
 }
 
 double median(QList<double> values)
@@ -175,7 +140,7 @@ int main(int argc, char **argv)
     elsewhere.resize(200, 100);
     elsewhere.show();
     QTableView *grid = fArchive->grid();
-    Paints paints;
+    BenchData::Paints paints;
     grid->viewport()->installEventFilter(&paints);
     QCoreApplication::processEvents();
     const long before = BenchData::residentKB(QCoreApplication::applicationPid());

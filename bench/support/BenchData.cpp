@@ -1,9 +1,13 @@
 #include "BenchData.h"
 
+#include "DbBuilder.h"
+
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <cstdio>
 
 namespace BenchData {
 
@@ -29,6 +33,23 @@ QByteArray jpegOfAbout100KB()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", 85);
     return bytes;
+}
+
+bool makeFolderWithoutNotes(const QString &folder, const QString &sourceDir)
+{
+    QDir().mkpath(folder + QStringLiteral("/lang"));
+    for (const QString &f : QDir(sourceDir + QStringLiteral("/data/lang")).entryList(QDir::Files))
+        QFile::copy(sourceDir + QStringLiteral("/data/lang/") + f,
+                    folder + QStringLiteral("/lang/") + f);
+    QString error;
+    const QStringList scripts{readText(sourceDir + QStringLiteral("/data/schema.sql")),
+                              readText(sourceDir + QStringLiteral("/data/delivered.sql")),
+                              QStringLiteral("delete from objects;")};
+    if (!buildDatabaseFromSql(folder + QStringLiteral("/tackly.mdb"), scripts, &error)) {
+        std::fprintf(stderr, "cannot build the database: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 long residentKB(qint64 pid)

@@ -3,6 +3,7 @@
 #include "TpDB.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +16,29 @@ int visibleWindowsOf(const QString &pid)
     QString found;
     E2E::xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "."}, &found);
     return int(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
+// A program folder whose database holds one note, "Old".
+QString oneNoteFolder(const QTemporaryDir &dir)
+{
+    return TestDb::makeProgramFolder(
+        dir.path(), E2E::noteRowSql(QStringLiteral("Old"), QRect(100, 100, 220, 160)), false, true);
+}
+
+// Starts the program from folder and makes a new note with the hot key, which gets the focus;
+// pDB is connected to the program's database. False when the windows did not come.
+bool startWithANewNote(Program &program, const QString &folder)
+{
+    if (!program.startAndWait() || !E2E::waitForWindows(QStringLiteral("^Old$"), 1))
+        return false;
+    E2E::key(QStringLiteral("ctrl+alt+n"));
+    TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+    return QTest::qWaitFor(
+        [&] {
+            return pDB->Int(QStringLiteral("select count(*) from objects")) == 2 &&
+                   visibleWindowsOf(QString::number(program.pid())) == 2;
+        },
+        10000);
 }
 
 } // namespace
@@ -75,17 +99,9 @@ private slots:
     void typedTextSurvivesAKill()
     {
         QTemporaryDir dir;
-        const QString folder = TestDb::makeProgramFolder(
-            dir.path(), E2E::noteRowSql(QStringLiteral("Old"), QRect(100, 100, 220, 160)), false,
-            true);
+        const QString folder = oneNoteFolder(dir);
         Program program(folder);
-        QVERIFY(program.startAndWait());
-        QVERIFY(E2E::waitForWindows(QStringLiteral("^Old$"), 1));
-        E2E::key(QStringLiteral("ctrl+alt+n"));
-        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
-        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 2,
-                                  10000);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(QString::number(program.pid())), 2, 10000);
+        QVERIFY(startWithANewNote(program, folder));
         QVERIFY(E2E::xdotool({"type", "--delay", "20", "Kept"}));
         const QString typed =
             QStringLiteral("select tData from objects order by nid_object desc limit 1");
@@ -93,6 +109,33 @@ private slots:
         program.process().kill();
         QVERIFY(program.waitForExit());
         QCOMPARE(pDB->Str(typed), QStringLiteral("Kept\r\n"));
+    }
+
+    // Another program holds the database: what is typed cannot be saved. The program says so
+    // once, and a termination, which cannot ask, leaves the text in the plain file beside the
+    // database.
+    void unsavedTextSurvivesATermination()
+    {
+        QTemporaryDir dir;
+        const QString folder = oneNoteFolder(dir);
+        Program program(folder);
+        QVERIFY(startWithANewNote(program, folder));
+        QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
+        QVERIFY(E2E::xdotool({"type", "--delay", "20", "Not lost"}));
+        // The save a moment after the typing fails: one message says so.
+        QTRY_VERIFY_WITH_TIMEOUT(E2E::isShown(QStringLiteral("^Tackly!$")), 15000);
+        QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
+        E2E::screenshot(QStringLiteral(ARTIFACTS_DIR "/notes-not-saved.png"));
+
+        program.process().terminate();
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY(pDB->CMD(QStringLiteral("rollback")));
+        QFile rescue(folder + QStringLiteral("tackly-unsaved.txt"));
+        QVERIFY(rescue.open(QIODevice::ReadOnly));
+        const QString kept = QString::fromUtf8(rescue.readAll());
+        QVERIFY2(kept.contains(QStringLiteral("\nNot lost\n")), qPrintable(kept));
+        QVERIFY(!kept.contains(QStringLiteral("Old")));
     }
 };
 

@@ -124,9 +124,9 @@ private slots:
         QCOMPARE(folder.ReadString("TERMS", "1002", "#1002"), QStringLiteral("#1002"));
     }
 
-    // A reader holds only the path: every lookup sees the file as it is at that moment, also
-    // after a change that keeps the file's size.
-    void everyLookupReadsTheFileAnew()
+    // A reader reads and parses its file once: a change on disk after the first lookup is seen
+    // by a new reader only.
+    void fileReadOnce()
     {
         const QString path = writeFile("[TERMS]\n1002=aaaa\n");
         const IniFile ini(path);
@@ -134,17 +134,17 @@ private slots:
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write("[TERMS]\n1002=bbbb\n"), qint64(18));
-        file.close();
-        QCOMPARE(ini.ReadString("TERMS", "1002", "#1002"), QStringLiteral("bbbb"));
-
-        QVERIFY(QFile::remove(path));
-        QCOMPARE(ini.ReadString("TERMS", "1002", "#1002"), QStringLiteral("#1002"));
-
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write("[TERMS]\n1002=aaaa\n"), qint64(18));
+        QCOMPARE(file.write("[TERMS]\n1002=bbbb\n1003=cccc\n"), qint64(28));
         file.close();
         QCOMPARE(ini.ReadString("TERMS", "1002", "#1002"), QStringLiteral("aaaa"));
+        QCOMPARE(ini.ReadString("TERMS", "1003", "#1003"), QStringLiteral("#1003"));
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(ini.ReadString("TERMS", "1002", "#1002"), QStringLiteral("aaaa"));
+
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("[TERMS]\n1002=bbbb\n"), qint64(18));
+        file.close();
+        QCOMPARE(IniFile(path).ReadString("TERMS", "1002", "#1002"), QStringLiteral("bbbb"));
     }
 
     void garbageNeverCrashes()

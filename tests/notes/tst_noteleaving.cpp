@@ -8,6 +8,7 @@
 #include "TfFunctional.h"
 #include "TfSObject.h"
 #include "TpDB.h"
+#include "TrayCaption.h"
 
 #include <QAction>
 #include <QApplication>
@@ -501,6 +502,50 @@ private slots:
             QVERIFY(metrics.horizontalAdvance(start + characters(rest, 3)) > 120);
         }
         QCOMPARE(shownHint(item->toolTip()), cut ? line : QStringLiteral("earlier hint"));
+    }
+
+    // Fitting the caption measures a bounded start of the line: a line of megabytes costs what a
+    // line of a few thousand characters does.
+    void trayCaptionMeasuresABoundedStart()
+    {
+        const QFontMetrics metrics(NoteFixture::trayMenu().font());
+        auto measured = [&metrics](const QString &line, QString *caption) {
+            qsizetype characters = 0;
+            *caption = TrayCaption::fit(line, 120, [&](QStringView text) {
+                characters += text.size();
+                return metrics.horizontalAdvance(text.toString());
+            });
+            return characters;
+        };
+        const QString words = QStringLiteral("garden letter meeting idea ");
+        QString shortCaption, longCaption, hugeCaption;
+        const qsizetype shortWork = measured(words.repeated(4).left(100), &shortCaption);
+        const qsizetype longWork = measured(words.repeated(400), &longCaption);
+        const qsizetype hugeWork = measured(words.repeated(400000), &hugeCaption);
+        QCOMPARE(hugeCaption, longCaption);
+        QCOMPARE(hugeWork, longWork);
+        QVERIFY2(hugeWork <= 16 * TrayCaption::MeasuredLimit,
+                 qPrintable(QString::number(hugeWork)));
+        QVERIFY(shortWork > 0 && shortWork <= hugeWork);
+        QVERIFY(hugeCaption.endsWith(QStringLiteral("...")));
+    }
+
+    // A paragraph of a megabyte without a blank: the note names itself from a bounded start of
+    // it, and its lines break anywhere while it holds such a word (breaking at word boundaries
+    // would search the word's end again for every line).
+    void hugeParagraph()
+    {
+        const int id = TestDb::insertNote();
+        TfSObject *note = NoteFixture::loadNote(id);
+        TRichEdit *editor = note->sObject->funcobj;
+        const QString paragraph = QStringLiteral("x").repeated(1 << 20);
+        editor->setPlainText(QStringLiteral("\n\u2028") + paragraph);
+        QCOMPARE(note->sObject->getFirstLine(), paragraph.left(TFunctional::FirstLineLimit));
+        note->setCaptMenu(note->Tag);
+        QVERIFY(host().menuItem(note->Tag)->text().endsWith(QStringLiteral("...")));
+        QCOMPARE(editor->wordWrapMode(), QTextOption::WrapAnywhere);
+        editor->setPlainText(QStringLiteral("short words ").repeated(2000));
+        QCOMPARE(editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 };
 

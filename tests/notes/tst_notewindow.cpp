@@ -181,8 +181,10 @@ private slots:
         TfSObject *note = openNote(id);
         QVERIFY(!note->idleSaveTimer->isActive()); // loading the text is no change
         appStarted = started;
-        note->idleSaveTimer->setInterval(0);
+        const int delay = TfSObject::idleSaveDelay;
+        TfSObject::idleSaveDelay = 0;
         QTest::keyClicks(note->sObject->funcobj, QStringLiteral("typed"));
+        TfSObject::idleSaveDelay = delay;
         QCOMPARE(note->idleSaveTimer->isActive(), saved);
         if (saved)
             QTRY_COMPARE(column(id, "tData").toString(), QStringLiteral("typed\r\n"));
@@ -190,20 +192,22 @@ private slots:
         QCOMPARE(column(id, "tData").isNull(), !saved);
     }
 
-    // A save that fails while Qt delivers an event or a timer's tick goes to the program's report
-    // of errors; nothing passes through Qt's event handling.
-    void failedSavesAreReported_data()
+    // A save that fails while Qt delivers an event or a timer's tick goes to the program around
+    // the note, which tells the person once per cause; nothing passes through Qt's event handling
+    // or reaches the report of unexpected errors.
+    void failedSavesGoToTheHost_data()
     {
         QTest::addColumn<bool>("byTimer");
         QTest::newRow("focus loss") << false;
         QTest::newRow("after typing") << true;
     }
-    void failedSavesAreReported()
+    void failedSavesGoToTheHost()
     {
         QFETCH(bool, byTimer);
         settings().set(SettingKey::rgAutoSave, 0);
         appStarted = true;
         TfSObject *note = openNote(TestDb::insertNote());
+        NoteFixture::host().reset();
         QStringList reported;
         setErrorReport([&reported](const QString &message) { reported.append(message); });
         QVERIFY(pDB->CMD(QStringLiteral("create temp trigger refuse before update on objects "
@@ -214,11 +218,44 @@ private slots:
             note->idleSaveTimer->stop();
             deactivate(note);
         }
-        QTRY_VERIFY(!reported.isEmpty());
+        const bool told =
+            QTest::qWaitFor([] { return !NoteFixture::host().saveFailures.isEmpty(); });
         QVERIFY(pDB->CMD(QStringLiteral("drop trigger temp.refuse")));
         setErrorReport(nullptr);
-        QVERIFY2(reported.first().contains(QStringLiteral("refused by the test")),
-                 qPrintable(reported.first()));
+        QVERIFY(told);
+        QVERIFY2(NoteFixture::host().saveFailures.first().contains(
+                     QStringLiteral("refused by the test")),
+                 qPrintable(NoteFixture::host().saveFailures.first()));
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join(QLatin1Char('\n'))));
+    }
+
+    // Typing a word every second never leaves two idle seconds, yet the text reaches its row at
+    // most five seconds after its first unsaved change.
+    void steadyTypingIsSaved()
+    {
+        settings().set(SettingKey::rgAutoSave, 0);
+        const int id = TestDb::insertNote();
+        TfSObject *note = openNote(id);
+        appStarted = true;
+        qint64 now = 1000000;
+        const auto clock = TfSObject::steadyClock;
+        TfSObject::steadyClock = [&now] { return now; };
+        QString typed;
+        QList<int> savedAt; // the seconds at which the row took the text typed so far
+        for (int second = 0; second <= 12; ++second) {
+            const QString word = QStringLiteral("w%1 ").arg(second);
+            QTest::keyClicks(note->sObject->funcobj, word);
+            typed += word;
+            QCoreApplication::processEvents();
+            if (column(id, "tData").toString() == typed + QStringLiteral("\r\n"))
+                savedAt.append(second);
+            now += 1000;
+        }
+        TfSObject::steadyClock = clock;
+        QCOMPARE(savedAt, (QList<int>{5, 11}));
+        // What came after the last of them follows once the typing stops.
+        QTRY_COMPARE_WITH_TIMEOUT(column(id, "tData").toString(), typed + QStringLiteral("\r\n"),
+                                  TfSObject::idleSaveDelay * 3);
     }
 
     // ---- controls ----

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -10,6 +11,9 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -137,7 +141,7 @@ private slots:
         QCOMPARE(SingleInstance::serverName(Name, m_folder + QStringLiteral("/")), name);
         QCOMPARE(SingleInstance::serverName(Name, other + QStringLiteral("/../Bob's notes")), name);
         QVERIFY(SingleInstance::serverName(Name, other) != name);
-        QVERIFY(name.startsWith(QStringLiteral("Tackly-")));
+        QVERIFY(QFileInfo(name).fileName().startsWith(QStringLiteral("Tackly-")));
         QCOMPARE(SingleInstance::lockFilePath(Name, m_folder + QStringLiteral("/")),
                  QDir(m_folder).canonicalPath() + QStringLiteral("/tackly.lock"));
     }
@@ -159,7 +163,7 @@ private slots:
         // What the killed instance left behind: its lock file and its socket.
         SingleInstance next(Name, m_folder);
         QVERIFY(QFile::exists(next.lockFilePath()));
-        QVERIFY(QFile::exists(QDir::temp().filePath(next.serverName())));
+        QVERIFY(QFile::exists(next.serverName()));
         QVERIFY(!SingleInstance::sendToRunning(Name, m_folder, QStringLiteral("x"), 1000));
 
         QVERIFY(next.acquire());
@@ -185,6 +189,108 @@ private slots:
         rogue.write(QByteArray("\xff\xff\xff\xf0", 4));
         QTRY_COMPARE(rogue.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(received.count(), 0);
+
+        QCOMPARE(runSender(m_folder, QStringLiteral("still here")), 0);
+        QCOMPARE(received.count(), 1);
+    }
+
+    // The sockets live in $XDG_RUNTIME_DIR when it is private, else in a folder of their own made
+    // with mode 0700; a folder open to others is never used.
+    void socketFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");   // "" unset, "private", "open"
+        QTest::addColumn<QString>("ownBefore"); // the fallback folder before: "", "private", "open"
+        QTest::addColumn<QString>("expected");  // "runtime", "own", ""
+        QTest::newRow("runtime folder") << "private"
+                                        << ""
+                                        << "runtime";
+        QTest::newRow("no runtime folder") << ""
+                                           << ""
+                                           << "own";
+        QTest::newRow("own folder kept") << ""
+                                         << "private"
+                                         << "own";
+        QTest::newRow("runtime folder open to others") << "open"
+                                                       << ""
+                                                       << "own";
+        QTest::newRow("own folder open to others") << ""
+                                                   << "open"
+                                                   << "";
+    }
+    void socketFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QString, ownBefore);
+        QFETCH(QString, expected);
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        const QString runtimeDir = m_tmp->filePath(QStringLiteral("run"));
+        const QString tmp = m_tmp->filePath(QStringLiteral("tmp"));
+        const QString own = tmp + QStringLiteral("/tackly-") + QString::number(::getuid());
+        QVERIFY(QDir().mkpath(runtimeDir) && QDir().mkpath(tmp));
+        QFile::setPermissions(tmp, QFile::Permissions(0x7777));
+        const auto mode = [](const QString &which) {
+            return which == QLatin1String("open") ? 0777 : 0700;
+        };
+        QVERIFY(::chmod(QFile::encodeName(runtimeDir).constData(), mode(runtime)) == 0);
+        if (!ownBefore.isEmpty()) {
+            QVERIFY(QDir().mkpath(own));
+            QVERIFY(::chmod(QFile::encodeName(own).constData(), mode(ownBefore)) == 0);
+        }
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+
+        QString why;
+        const QString folder = SingleInstance::socketFolder(&why);
+        const QString name = SingleInstance::serverName(Name, m_folder);
+        SingleInstance running(Name, m_folder);
+        const bool listening = running.acquire() && running.listen();
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("TMPDIR", savedTmp);
+
+        if (expected.isEmpty()) {
+            QVERIFY(folder.isEmpty());
+            QVERIFY2(why.contains(own), qPrintable(why));
+            QVERIFY(name.isEmpty());
+            QVERIFY(!listening);
+            return;
+        }
+        QCOMPARE(folder, expected == QLatin1String("runtime") ? runtimeDir : own);
+        QVERIFY(QFileInfo(folder).isDir());
+        struct stat info = {};
+        QVERIFY(::stat(QFile::encodeName(folder).constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        QCOMPARE(QFileInfo(name).absolutePath(), folder);
+        QVERIFY(listening);
+        QVERIFY(QFileInfo::exists(name));
+    }
+
+    // A connection that sends nothing is closed after a short while, and only a bounded number
+    // are served at once; a later start still gets through afterwards.
+    void idleConnectionsClosed()
+    {
+        SingleInstance running(Name, m_folder);
+        QVERIFY(running.acquire());
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::argumentReceived);
+
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < SingleInstance::MaxConnections + 1; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(running.serverName());
+            QVERIFY(idle.back()->waitForConnected(3000));
+        }
+        // One more than are served is closed at once, the others after the idle time.
+        QLocalSocket *extra = idle.back().get();
+        QTRY_COMPARE_WITH_TIMEOUT(extra->state(), QLocalSocket::UnconnectedState,
+                                  SingleInstance::IdleTimeoutMs / 2);
+        QCOMPARE(idle.front()->state(), QLocalSocket::ConnectedState);
+        for (const auto &socket : idle)
+            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QLocalSocket::UnconnectedState,
+                                      SingleInstance::IdleTimeoutMs * 5);
 
         QCOMPARE(runSender(m_folder, QStringLiteral("still here")), 0);
         QCOMPARE(received.count(), 1);

@@ -286,6 +286,25 @@ private slots:
         QCOMPARE(probe(), QLatin1Char('#') + key);
     }
 
+    // The language file is read once per choice of language: a change on disk is seen only when
+    // the language is chosen (applied) again.
+    void languageFileReadOncePerChoice()
+    {
+        apply(QStringLiteral("Fixture"));
+        QCOMPARE(langText(QStringLiteral("13002")), QStringLiteral("T13002"));
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("Fixture.lng"),
+                                    QStringLiteral("Fixture"), QStringLiteral("13002=changed"));
+        QCOMPARE(langText(QStringLiteral("13002")), QStringLiteral("T13002"));
+        QVERIFY(fOptions->bApplyClick());
+        QCOMPARE(langText(QStringLiteral("13002")), QStringLiteral("changed"));
+        QStringList terms;
+        for (const Row &row : table())
+            terms.append(row.key + QStringLiteral("=T") + row.key);
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("Fixture.lng"),
+                                    QStringLiteral("Fixture"), terms.join(QLatin1Char('\n')));
+        m_language.clear();
+    }
+
     // ---- help ----
 
     void helpSize_data()

@@ -44,6 +44,7 @@ void TestHost::reset()
     questions.clear();
     helpShown = 0;
     errors.clear();
+    saveFailures.clear();
     shell.opened.clear();
     shell.refuse = false;
 }

@@ -36,6 +36,8 @@ public:
         return shell.openFile(path, error);
     }
     void showError(const QString &message) override { errors.append(message); }
+    QStringList saveFailures; // the store's message of every failed automatic save
+    void autoSaveFailed(int, const QString &message) override { saveFailures.append(message); }
     // Forgets what was asked, shown and opened.
     void reset();
 };

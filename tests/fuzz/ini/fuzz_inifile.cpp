@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const IniFile ini(path);
     const QString fromFile = ini.ReadString(section, key, QStringLiteral("#"));
     check(fromFile);
-    // The file path and the byte path must agree, and a second lookup (from the cache) too.
+    // The file path and the byte path must agree, and a second lookup (from the table) too.
     if (fromFile != IniFile::readFromBytes(content, section, key, QStringLiteral("#")))
         abort();
     if (ini.ReadString(section, key, QStringLiteral("#")) != fromFile)

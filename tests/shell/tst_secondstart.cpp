@@ -1,0 +1,104 @@
+#include "Boxes.h"
+#include "ProgramValues.h"
+#include "SingleInstance.h"
+#include "Startup.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A start whose instance lock file cannot be made (a full disk, a read-only folder): the socket
+// decides, so that two copies never run on one database.
+class TestSecondStart : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_folder;
+    QStringList m_boxes;
+
+    std::unique_ptr<SingleInstance> instanceWithoutLock()
+    {
+        auto instance = std::make_unique<SingleInstance>(QStringLiteral("Tackly"), m_folder);
+        [&] {
+            QVERIFY(!instance->acquire());
+            // Not held by another process: the file cannot be made at all.
+            QVERIFY(instance->lockError() != QLockFile::LockFailedError);
+        }();
+        return instance;
+    }
+
+private slots:
+    void init()
+    {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        // A folder where the lock file cannot be made: it is gone (as a full disk or a read-only
+        // folder refuses it, also to the superuser).
+        m_folder = m_tmp->filePath(QStringLiteral("gone"));
+        exePath = m_folder + QLatin1Char('/');
+        m_boxes.clear();
+        Boxes::setAnswerer([this](QDialog &dialog) {
+            auto *box = qobject_cast<QMessageBox *>(&dialog);
+            m_boxes << (box ? box->text() : QString());
+            return 0;
+        });
+    }
+    void cleanup() { Boxes::setAnswerer(nullptr); }
+
+    // The first start runs and listens; a second one finds it through the socket, hands over its
+    // argument and ends without a message, as every later start does.
+    void secondStartEndsBesideTheFirst()
+    {
+        QProcess first;
+        first.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("alone"), m_folder});
+        QVERIFY(first.waitForReadyRead(10000));
+        QCOMPARE(first.readLine().trimmed(), QByteArray("ready"));
+
+        auto second = instanceWithoutLock();
+        QCOMPARE(claimWithoutLock(*second, QStringLiteral("from the second")), Claim::Handed);
+        QTRY_VERIFY(first.canReadLine());
+        QCOMPARE(first.readLine().trimmed(),
+                 "argument:" + QStringLiteral("from the second").toUtf8().toHex());
+        QVERIFY(m_boxes.isEmpty());
+        first.kill();
+        first.waitForFinished(10000);
+
+        // With the first gone, its socket answers nobody: a new start runs.
+        auto third = instanceWithoutLock();
+        QCOMPARE(claimWithoutLock(*third, QString()), Claim::Runs);
+        auto fourth = instanceWithoutLock();
+        QString why;
+        QVERIFY(!fourth->listenAlone(&why));
+        QVERIFY2(why.contains(QStringLiteral("another instance")), qPrintable(why));
+    }
+
+    // Neither the lock file nor the socket can be had: the person is told, and the start ends.
+    void neitherCheckEndsWithAMessage()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const QString shared = m_tmp->filePath(QStringLiteral("tmp"));
+        const QString own = shared + QStringLiteral("/tackly-") + QString::number(::getuid());
+        QVERIFY(QDir().mkpath(own));
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0777) == 0);
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(shared));
+        auto instance = instanceWithoutLock();
+        const Claim claim = claimWithoutLock(*instance, QString());
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", tmp);
+        QCOMPARE(claim, Claim::Refused);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.first().contains(m_folder + QStringLiteral("/tackly.lock")),
+                 qPrintable(m_boxes.first()));
+        QVERIFY(m_boxes.first().contains(QStringLiteral("ends now")));
+    }
+};
+
+QTEST_MAIN(TestSecondStart)
+#include "tst_secondstart.moc"
