@@ -1,6 +1,7 @@
 #include "Boxes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -106,6 +107,13 @@ int Boxes::choose(const QString &text, const QStringList &buttons, Kind kind, co
         box.setDefaultButton(qobject_cast<QPushButton *>(added.first()));
     if (added.size() == 1)
         box.setEscapeButton(added.first());
+    // The window manager writes the title into the frame beside its buttons: a box narrower than
+    // that cuts a short message's title ("Ош... ода").
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        constexpr int FrameButtons = 120;
+        label->setMinimumWidth(box.fontMetrics().horizontalAdvance(box.windowTitle()) +
+                               FrameButtons);
+    }
     const int result = exec(box);
     if (state().answerer)
         return result;

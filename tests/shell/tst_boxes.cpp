@@ -46,6 +46,25 @@ private slots:
         QCOMPARE(Boxes::depth(), 0);
     }
 
+    // The frame writes the title beside its buttons: a short message keeps the box wide enough
+    // for its whole title.
+    void shortTextKeepsTitleWhole()
+    {
+        const QString title = QStringLiteral("Ошибка ввода, a title longer than the text");
+        int width = 0;
+        int needed = 0;
+        later([&] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            QWidget *box = QApplication::activeModalWidget();
+            needed = box->fontMetrics().horizontalAdvance(title);
+            width = box->width();
+            box->close();
+        });
+        Boxes::message(QStringLiteral("x"), Boxes::Kind::Plain, title);
+        QVERIFY2(width > needed + 100,
+                 qPrintable(QStringLiteral("%1 / %2").arg(width).arg(needed)));
+    }
+
     // A quit while a box opened from another box is up: both end, innermost first, and what
     // waited runs only after the handler that opened the outer box has returned.
     void endAllUnwindsNestedBoxes()
