@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "Colors.h"
+#include "NoteSizes.h"
 #include "TpDB.h"
 #include "Transaction.h"
 
@@ -124,7 +125,7 @@ std::optional<Settings::Key> Settings::keyOf(const QString &name)
 
 int Settings::lowerBound(Key key)
 {
-    return key == Key::edW || key == Key::edH ? 120 : 0;
+    return key == Key::edW || key == Key::edH ? MinimumNoteSide : 0;
 }
 
 QSize Settings::screenSize()

@@ -3,6 +3,7 @@
 #include "Glyphs.h"
 #include "Guarded.h"
 #include "Lang.h"
+#include "NoteSizes.h"
 #include "NotesLog.h"
 #include "Rounding.h"
 #include "Settings.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int ShownLabelHeight = 13;
 constexpr int SelectedInset = 3;
-constexpr int DefaultStripHeight = 150;
 constexpr QSize PlaceholderSize(100, 100);
 const QColor FrameColor(0, 0, 0x80); // navy
 

@@ -6,6 +6,7 @@
 #include "Lang.h"
 #include "NoteHost.h"
 #include "NoteRows.h"
+#include "NoteSizes.h"
 #include "NotesLog.h"
 #include "Palette.h"
 #include "ProgramValues.h"
@@ -453,7 +454,7 @@ bool TfSObject::saveParams()
         }
         // A strip height never stored stands for the usual 150 pixels, never 0.
         const int stripHeight =
-            sObject->form->PictureHeight > 0 ? sObject->form->PictureHeight : 150;
+            sObject->form->PictureHeight > 0 ? sObject->form->PictureHeight : DefaultStripHeight;
         return pDB->CMD(QStringLiteral("update objects set w=?, h=?, l=?, t=?, cl=?, tm=?, st=?, "
                                        "arch=?, dtChange=?, head=?, ty=?, PictureType=?, "
                                        "PictureHeight=?") +
@@ -1177,8 +1178,8 @@ void TfSObject::resizeEvent(QResizeEvent *event)
         return;
     if (lvIcons)
         lvIcons->doItemsLayout();
-    if (state == -1 && (width() < MinimumSide || height() < MinimumSide)) {
-        resize(qMax(width(), MinimumSide), qMax(height(), MinimumSide));
+    if (state == -1 && (width() < MinimumNoteSide || height() < MinimumNoteSide)) {
+        resize(qMax(width(), MinimumNoteSide), qMax(height(), MinimumNoteSide));
         saveParams();
         return;
     }

@@ -79,8 +79,6 @@ public:
     static constexpr int LongestSaveWaitMs = 5000;
     // Milliseconds of a steady clock, for the longest wait; tests put a clock of their own.
     static std::function<qint64()> steadyClock;
-    // The smallest width and height of an unrolled note.
-    static constexpr int MinimumSide = 120;
 
     // Controls.
     QWidget *sPanel4 = nullptr;

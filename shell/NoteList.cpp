@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "Glyphs.h"
 #include "Lang.h"
+#include "NoteSizes.h"
 #include "Palette.h"
 #include "ProgramValues.h"
 #include "Rounding.h"
@@ -131,8 +132,8 @@ TfSObject *NoteList::NewSObject()
             note->resize(previous->width(), note->h);
         } else {
             // An empty or too small size in the settings gives the smallest note.
-            note->h = qMax(TfSObject::MinimumSide, s.number(SettingKey::edH));
-            note->resize(qMax(TfSObject::MinimumSide, s.number(SettingKey::edW)), note->h);
+            note->h = qMax(MinimumNoteSide, s.number(SettingKey::edH));
+            note->resize(qMax(MinimumNoteSide, s.number(SettingKey::edW)), note->h);
         }
         if (s.choice(SettingKey::rgScreenPosition) == 1)
             note->move(s.number(SettingKey::edX), s.number(SettingKey::edY));
@@ -174,8 +175,8 @@ TfSObject *NoteList::loadNote(TDataSet &ds, bool startUp)
     TfSObject *note = CreateObject(true);
     note->id = ds.FieldByName(QStringLiteral("nid_object")).AsInteger();
     // A missing attribute takes what a new note would get, so one bad row stops nothing.
-    const int defaultW = qMax(TfSObject::MinimumSide, s.number(SettingKey::edW));
-    const int defaultH = qMax(TfSObject::MinimumSide, s.number(SettingKey::edH));
+    const int defaultW = qMax(MinimumNoteSide, s.number(SettingKey::edW));
+    const int defaultH = qMax(MinimumNoteSide, s.number(SettingKey::edH));
     note->h = attribute(ds, "h", defaultH);
     note->resize(attribute(ds, "w", defaultW), note->h);
     note->setRollState(attribute(ds, "st", -1));
@@ -200,7 +201,7 @@ TfSObject *NoteList::loadNote(TDataSet &ds, bool startUp)
     note->readShortCuts();
     note->setPnlColors(note);
     // A strip height never stored is the usual 150 pixels, and is stored so.
-    note->sObject->form->setStripHeight(attribute(ds, "PictureHeight", 150));
+    note->sObject->form->setStripHeight(attribute(ds, "PictureHeight", DefaultStripHeight));
     // Lay the window out at its final size first, so its text is laid out once.
     note->layout()->activate();
     note->sObject->readData();

@@ -30,12 +30,6 @@
 
 TMain *Main = nullptr;
 
-namespace {
-constexpr int KeyN = 0x4E;
-constexpr int KeyA = 0x41;
-constexpr int KeyZ = 0x5A;
-} // namespace
-
 TMain::TMain(std::unique_ptr<HotKeys> hotKeys, QWidget *parent)
     : QWidget(parent)
     , m_hotKeys(std::move(hotKeys))
@@ -147,11 +141,11 @@ void TMain::WMHotKey(int modifiers, int virtualKey)
 {
     if (modifiers != HotKeys::ModCtrlAlt)
         return;
-    if (virtualKey == KeyN)
+    if (virtualKey == HotKeys::KeyN)
         notes->NewSObject();
-    if (virtualKey == KeyA && fArchive)
+    if (virtualKey == HotKeys::KeyA && fArchive)
         mnuMainArhClick();
-    if (virtualKey == KeyZ)
+    if (virtualKey == HotKeys::KeyZ)
         quit();
 }
 

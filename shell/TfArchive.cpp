@@ -8,6 +8,7 @@
 #include "Lang.h"
 #include "NoteList.h"
 #include "NoteRows.h"
+#include "NoteSizes.h"
 #include "Settings.h"
 #include "ShellLog.h"
 #include "TFunctional.h"
@@ -34,7 +35,6 @@
 namespace {
 
 constexpr int AutoCloseMs = 10000;
-constexpr int UnknownStripHeight = 150;
 constexpr int ColorColumnWidth = 16;
 constexpr int DateColumnWidth = 70;
 const QString StartOrder = QStringLiteral("1");
@@ -329,7 +329,7 @@ void TfArchive::buildPreview(int id)
     note->setPnlColors(note.get());
     TFunctional &content = *note->sObject;
     const TField stripHeight = ds->FieldByName(QStringLiteral("PictureHeight"));
-    content.form->setStripHeight(stripHeight.IsNull() ? UnknownStripHeight
+    content.form->setStripHeight(stripHeight.IsNull() ? DefaultStripHeight
                                                       : stripHeight.AsInteger());
     content.readData();
     content.funcobj->setReadOnly(true);
