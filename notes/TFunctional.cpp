@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 #include "NoteRows.h"
+#include "ProgramState.h"
 #include "Rtf.h"
 #include "Settings.h"
 #include "TRichEdit.h"
@@ -137,7 +138,7 @@ QString TFunctional::plainText() const
 {
     QString text;
     for (const QString &line : documentLines(*funcobj->document()))
-        text += line + QStringLiteral("\r\n");
+        text += line + CRLF;
     return text;
 }
 

@@ -9,7 +9,7 @@
 #include "NoteSizes.h"
 #include "NotesLog.h"
 #include "Palette.h"
-#include "ProgramValues.h"
+#include "ProgramState.h"
 #include "Rounding.h"
 #include "Settings.h"
 #include "Shell.h"

@@ -49,18 +49,20 @@ void destroy(Form *&form)
 
 } // namespace
 
-void createForms(std::unique_ptr<HotKeys> hotKeys)
+void createForms(std::unique_ptr<HotKeys> hotKeys, std::unique_ptr<Shell> shell)
 {
     // From here on an error that escapes a handler is shown in the program's message box.
     setErrorReport(&TApplication::showException);
-    create(Main, std::move(hotKeys));
-    create(fOptions, Main->settings);
+    create(Main, std::move(hotKeys), std::move(shell));
+    create(fOptions, Main->settings, *Main->notes);
+    QObject::connect(fOptions, &TfOptions::languageStored, Main, &TMain::getCaptions,
+                     Qt::UniqueConnection);
     create(fFunctional, Main->settings);
-    create(fArchive);
+    create(fArchive, Main->settings, *Main->notes);
     create(fChoiceDelete);
     create(fHelp, Main->settings);
     create(fMesageDlg);
-    create(fAbout);
+    create(fAbout, Main->shell());
 }
 
 void destroyForms()

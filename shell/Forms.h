@@ -4,6 +4,7 @@
 #include <memory>
 
 class HotKeys;
+class Shell;
 
 class TfAbout;
 class TfArchive;
@@ -15,7 +16,7 @@ class TfOptions;
 
 // The program-wide forms, created once at start-up and living until exit.
 extern TfOptions *fOptions;
-extern TfFunctional *fFunctional;
+extern TfFunctional *fFunctional; // made in its place in the creation order; nothing uses it
 extern TfArchive *fArchive;
 extern TfChoiceDelete *fChoiceDelete;
 extern TfHelp *fHelp;
@@ -23,8 +24,10 @@ extern TfMesageDlg *fMesageDlg;
 extern TfAbout *fAbout;
 
 // Creates Main and then the other forms, in the program's fixed order; each only once.
-// hotKeys: the program's global keys; null means the desktop's own.
-void createForms(std::unique_ptr<HotKeys> hotKeys = nullptr);
+// hotKeys: the program's global keys; null means the desktop's own. shell: what opens files and
+// addresses; null means the desktop's programs.
+void createForms(std::unique_ptr<HotKeys> hotKeys = nullptr,
+                 std::unique_ptr<Shell> shell = nullptr);
 // Frees the forms, the newest first and Main last.
 void destroyForms();
 // The object names of the forms in the order they were created in this run.

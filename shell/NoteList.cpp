@@ -12,10 +12,10 @@
 #include "Rounding.h"
 #include "SaveTrouble.h"
 #include "Settings.h"
+#include "Shell.h"
 #include "ShellLog.h"
 #include "TConnection.h"
 #include "TFunctional.h"
-#include "TMain.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
 #include "TfHelp.h"
@@ -60,9 +60,10 @@ int attribute(TDataSet &ds, const char *column, int fallback)
 
 } // namespace
 
-NoteList::NoteList(Settings &settings, QMenu *trayMenu, QObject *parent)
+NoteList::NoteList(Settings &settings, Shell &shell, QMenu *trayMenu, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_shell(shell)
     , m_menu(trayMenu)
     , m_retry(new QTimer(this))
 {
@@ -433,7 +434,7 @@ void NoteList::showHelp()
 
 bool NoteList::openFile(const QString &path, QString *error)
 {
-    return Main->shell().openFile(path, error);
+    return m_shell.openFile(path, error);
 }
 
 void NoteList::showError(const QString &message)

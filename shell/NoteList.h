@@ -13,6 +13,7 @@ class QAction;
 class QMenu;
 class QTimer;
 class Settings;
+class Shell;
 class TDataSet;
 class TfSObject;
 
@@ -23,8 +24,9 @@ class NoteList : public QObject, public NoteHost
 {
     Q_OBJECT
 public:
-    // Note entries go on top of trayMenu, above a separator of their own.
-    NoteList(Settings &settings, QMenu *trayMenu, QObject *parent = nullptr);
+    // Note entries go on top of trayMenu, above a separator of their own; shortcuts in notes are
+    // opened through shell.
+    NoteList(Settings &settings, Shell &shell, QMenu *trayMenu, QObject *parent = nullptr);
     ~NoteList() override;
 
     // Every note window listed in this run (loaded, new, restored), in the order of creation.
@@ -94,6 +96,7 @@ private:
     void leaveUnsavedText();
 
     Settings &m_settings;
+    Shell &m_shell;
     QPointer<QMenu> m_menu;
     QAction *m_separator = nullptr; // tag 999; none until the first note entry
     int m_menuTag = 1;              // tag of the next note entry

@@ -1,6 +1,7 @@
 #include "Repair.h"
 
 #include "Boxes.h"
+#include "DbMaintenance.h"
 #include "Lang.h"
 #include "ShellLog.h"
 #include "SingleInstance.h"
@@ -10,76 +11,12 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
 
 const char *DatabaseName = "tackly.mdb";
 const char *RepairedName = "tackly_repaired.mdb";
-
-// A small RAII holder for a plain SQLite connection used only by the repair.
-class Connection
-{
-public:
-    Connection(const QString &path, int flags)
-    {
-        m_ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) ==
-               SQLITE_OK;
-    }
-    ~Connection() { sqlite3_close(m_db); }
-    bool ok() const { return m_ok; }
-    sqlite3 *db() const { return m_db; }
-    QString error() const { return QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "cannot open"); }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_ok = false;
-};
-
-bool compactInto(const QString &source, const QString &target, QString *error)
-{
-    Connection from(source, SQLITE_OPEN_READWRITE);
-    if (!from.ok()) {
-        *error = from.error();
-        return false;
-    }
-    sqlite3_stmt *statement = nullptr;
-    bool ok = sqlite3_prepare_v2(from.db(), "vacuum into ?", -1, &statement, nullptr) == SQLITE_OK;
-    if (ok) {
-        const QByteArray path = target.toUtf8();
-        sqlite3_bind_text(statement, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(statement) == SQLITE_DONE;
-    }
-    if (!ok)
-        *error = from.error();
-    sqlite3_finalize(statement);
-    return ok;
-}
-
-// Whether the database file passes the engine's integrity check; the verdict in *error if not.
-bool isSound(const QString &path, QString *error)
-{
-    Connection check(path, SQLITE_OPEN_READONLY);
-    if (!check.ok()) {
-        *error = check.error();
-        return false;
-    }
-    sqlite3_stmt *statement = nullptr;
-    QString verdict;
-    if (sqlite3_prepare_v2(check.db(), "pragma integrity_check", -1, &statement, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        verdict =
-            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    if (verdict != QLatin1String("ok")) {
-        *error = QStringLiteral("%1 failed its check: %2")
-                     .arg(path, verdict.isEmpty() ? check.error() : verdict);
-        return false;
-    }
-    return true;
-}
 
 // rename(2) replaces the old file in one step: there is always a whole database.
 bool putInPlace(const QString &copy, const QString &database, QString *error)
@@ -121,18 +58,18 @@ RepairOutcome repairDatabase(const QString &folder, const QDateTime &now)
         why = QStringLiteral("%1 does not exist").arg(database);
     } else if (QFile::exists(repaired) && !QFile::remove(repaired)) {
         why = QStringLiteral("cannot remove the old %1").arg(repaired);
-    } else if (compactInto(database, repaired, &why)) {
-        if (isSound(repaired, &why) && putInPlace(repaired, database, &why)) {
+    } else if (compactDatabase(database, repaired, &why)) {
+        if (isSoundDatabase(repaired, &why) && putInPlace(repaired, database, &why)) {
             outcome.result = RepairOutcome::Compacted;
             return outcome;
         }
-    } else if (!isSound(database, &damage)) {
+    } else if (!isSoundDatabase(database, &damage)) {
         // The compaction stopped at the damage: what can still be read is worth salvaging.
         qCWarning(lcShell, "the database cannot be compacted (%s; %s); salvaging what can be read.",
                   qPrintable(why), qPrintable(damage));
         QFile::remove(repaired);
         if (salvageDatabase(database, repaired, &outcome.salvaged, &why) &&
-            isSound(repaired, &why)) {
+            isSoundDatabase(repaired, &why)) {
             outcome.damagedCopy = keepDamaged(database, now, &why);
             if (!outcome.damagedCopy.isEmpty()) {
                 if (putInPlace(repaired, database, &why)) {

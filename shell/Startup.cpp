@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "Guarded.h"
 #include "NoteList.h"
+#include "ProgramState.h"
 #include "ProgramValues.h"
 #include "Repair.h"
 #include "ShellLog.h"
@@ -49,6 +50,7 @@ int runTackly(int argc, char **argv)
 {
     // Unit set-up: the program folder first, then the database object without an engine.
     initProgramValues();
+    initProgramState();
     pDB = new TpDB;
 
     appStarted = false;

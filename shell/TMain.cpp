@@ -8,6 +8,7 @@
 #include "HotKeys.h"
 #include "Lang.h"
 #include "NoteList.h"
+#include "ProgramState.h"
 #include "ProgramValues.h"
 #include "ShellLog.h"
 #include "TfAbout.h"
@@ -30,9 +31,10 @@
 
 TMain *Main = nullptr;
 
-TMain::TMain(std::unique_ptr<HotKeys> hotKeys, QWidget *parent)
+TMain::TMain(std::unique_ptr<HotKeys> hotKeys, std::unique_ptr<Shell> shell, QWidget *parent)
     : QWidget(parent)
     , m_hotKeys(std::move(hotKeys))
+    , m_shell(shell ? std::move(shell) : createShell())
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Main"));
@@ -114,7 +116,7 @@ void TMain::FormCreate()
     Autorun->setChecked(m_autostart.exists());
 
     // 7. The note list.
-    notes = new NoteList(settings, TrayPopupMenu, this);
+    notes = new NoteList(settings, *m_shell, TrayPopupMenu, this);
     connect(notes, &NoteList::welcomeNoteLoaded, this, &TMain::writeWelcomeAutostart);
 
     // 8. Data store.

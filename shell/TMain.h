@@ -21,7 +21,9 @@ class TMain : public QWidget
     Q_OBJECT
 public:
     // hotKeys: the program's global keys; null means the desktop's own (X11 when available).
-    explicit TMain(std::unique_ptr<HotKeys> hotKeys = nullptr, QWidget *parent = nullptr);
+    // shell: what opens files and addresses; null means the desktop's programs.
+    explicit TMain(std::unique_ptr<HotKeys> hotKeys = nullptr,
+                   std::unique_ptr<Shell> shell = nullptr, QWidget *parent = nullptr);
     ~TMain() override;
 
     Settings settings;
@@ -66,9 +68,9 @@ public:
     void closeUnattended();
 
     HotKeys *hotKeys() const { return m_hotKeys.get(); }
-    // Opens files and addresses with the desktop's programs; tests put a fake in its place.
+    // Opens files and addresses with the desktop's programs (a fake in tests); the note list
+    // and the about box are handed it.
     Shell &shell() const { return *m_shell; }
-    void setShell(std::unique_ptr<Shell> shell) { m_shell = std::move(shell); }
     TrayIcon *trayIcon() const { return m_tray; }
 
 protected:
@@ -82,7 +84,7 @@ private:
     void writeWelcomeAutostart();
 
     std::unique_ptr<HotKeys> m_hotKeys;
-    std::unique_ptr<Shell> m_shell = createShell();
+    std::unique_ptr<Shell> m_shell;
     TrayIcon *m_tray = nullptr;
     Autostart m_autostart;
     bool m_closed = false;

@@ -3,8 +3,8 @@
 #include "Centring.h"
 #include "Glyphs.h"
 #include "Lang.h"
+#include "Shell.h"
 #include "ShellLog.h"
-#include "TMain.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,8 +16,9 @@ const QString mailAddress = QStringLiteral("tackly@example.org");
 
 } // namespace
 
-TfAbout::TfAbout(QWidget *parent)
+TfAbout::TfAbout(Shell &shell, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_shell(shell)
 {
     setObjectName(QStringLiteral("fAbout"));
     setFixedSize(375, 294);
@@ -106,6 +107,6 @@ void TfAbout::openAddress(const QString &url)
     // The box only offers the addresses: a desktop without a browser or mail program is noted
     // in the log, not in a message.
     QString error;
-    if (!Main->shell().openAddress(QUrl(url), &error))
+    if (!m_shell.openAddress(QUrl(url), &error))
         qCWarning(lcShell, "%s", qPrintable(error));
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class Shell;
 
 // The about box: a borderless white box, shown modally from the tray menu, with the program's
 // web site and mail address as links.
@@ -10,7 +11,8 @@ class TfAbout : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfAbout(QWidget *parent = nullptr);
+    // The links are opened through shell.
+    explicit TfAbout(Shell &shell, QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
@@ -37,4 +39,6 @@ protected:
 private:
     QLabel *link(const char *name, int x, int y, const QString &caption);
     void openAddress(const QString &url);
+
+    Shell &m_shell;
 };

@@ -12,7 +12,6 @@
 #include "Settings.h"
 #include "ShellLog.h"
 #include "TFunctional.h"
-#include "TMain.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
 #include "TfHelp.h"
@@ -57,10 +56,12 @@ QIcon buttonIcon(const QWidget *owner, const char *themeName, QStyle::StandardPi
 
 } // namespace
 
-TfArchive::TfArchive(QWidget *parent)
+TfArchive::TfArchive(Settings &settings, NoteList &notes, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::TfArchive>())
+    , m_settings(settings)
+    , m_notes(notes)
     , m_model(new ArchiveModel(this))
     , m_sortedField(StartSortedField)
     , orderClause(StartOrder)
@@ -241,7 +242,7 @@ void TfArchive::bFindClick()
 
 void TfArchive::edFindChange()
 {
-    if (Main->settings.choice(SettingKey::rgFind) != 1)
+    if (m_settings.choice(SettingKey::rgFind) != 1)
         return;
     bFindClick();
     writeResult(ResultLine::Count);
@@ -253,7 +254,7 @@ void TfArchive::bClearResultClick()
     ui->edFind->clear();
     reSQL();
     // A search result that no longer describes the list goes.
-    if (Main->settings.choice(SettingKey::rgFind) != 1)
+    if (m_settings.choice(SettingKey::rgFind) != 1)
         writeResult(ResultLine::Empty);
     ui->pnlResult->hide();
     ui->edFind->setFocus();
@@ -317,7 +318,7 @@ void TfArchive::buildPreview(int id)
     std::unique_ptr<TfSObject> note;
     {
         const QScopedValueRollback<bool> preview(previewCreation, true);
-        note = std::make_unique<TfSObject>(Main->settings);
+        note = std::make_unique<TfSObject>(m_settings);
     }
     note->id = id;
     note->lbTag = ds->FieldByName(QStringLiteral("cl")).AsInteger();
@@ -405,11 +406,11 @@ void TfArchive::restoreOneStick(int id)
     if (pDB->Int(QStringLiteral("select arch from objects where nid_object=?"), {id}) != 1)
         return;
     transaction.run(QStringLiteral("update objects set arch=0 where nid_object=?"), TVals{id});
-    TfSObject *note = Main->notes->restoreNote(*noteRow(id));
+    TfSObject *note = m_notes.restoreNote(*noteRow(id));
     // The button panel shows open when panels fold only by their button, without counting as
     // opened by the user.
     note->menu_showed = false;
-    if (Main->settings.choice(SettingKey::rgAutoClose) == 1)
+    if (m_settings.choice(SettingKey::rgAutoClose) == 1)
         note->buttonsVisible();
     else
         note->buttonsUnVisible();
@@ -437,7 +438,7 @@ void TfArchive::deleteNotes(const QList<int> &ids, bool ask)
 {
     // The rows are known before anything else happens: a question may re-read the list.
     if (ids.isEmpty() ||
-        (ask && !Main->notes->ask(langTexts.value(3001), QStringLiteral("Подтверждение"))))
+        (ask && !m_notes.ask(langTexts.value(3001), QStringLiteral("Подтверждение"))))
         return;
     QList<int> deleted;
     const QScopedValueRollback<bool> busy(m_busy, true);
@@ -465,7 +466,7 @@ void TfArchive::Timer1Timer()
         Timer1->stop();
         return;
     }
-    if (Main->settings.choice(SettingKey::rgArchive) != 0)
+    if (m_settings.choice(SettingKey::rgArchive) != 0)
         return;
     Timer1->stop();
     close();

@@ -11,6 +11,8 @@ class TfArchive;
 }
 
 class ArchiveModel;
+class NoteList;
+class Settings;
 class QTableView;
 class QTimer;
 class TfSObject;
@@ -21,7 +23,8 @@ class TfArchive : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfArchive(QWidget *parent = nullptr);
+    // Restored notes become windows of notes; the settings choose how searching and closing work.
+    TfArchive(Settings &settings, NoteList &notes, QWidget *parent = nullptr);
     ~TfArchive() override;
 
     // Takes the texts of the current language; the picture-only buttons' hints also name them
@@ -88,6 +91,8 @@ private:
     void deleteNotes(const QList<int> &ids, bool ask);
 
     std::unique_ptr<Ui::TfArchive> ui;
+    Settings &m_settings;
+    NoteList &m_notes;
     ArchiveModel *m_model = nullptr;
     TfSObject *m_preview = nullptr; // a child of Panel1
 

@@ -9,7 +9,6 @@
 #include "NoteList.h"
 #include "Palette.h"
 #include "ShellLog.h"
-#include "TMain.h"
 #include "TfArchive.h"
 #include "TfFontDialog.h"
 #include "TfHelp.h"
@@ -61,11 +60,12 @@ int flagValue(bool on)
 
 } // namespace
 
-TfOptions::TfOptions(Settings &settings, QWidget *parent)
+TfOptions::TfOptions(Settings &settings, NoteList &notes, QWidget *parent)
     // A tool window: the program shows no task-bar entry while the dialog is open.
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::TfOptions>())
     , m_settings(settings)
+    , m_notes(notes)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("fOptions"));
@@ -264,7 +264,7 @@ bool TfOptions::storeSettings()
 
 void TfOptions::applyToNotes()
 {
-    for (TfSObject *note : Main->notes->listSObjects()) {
+    for (TfSObject *note : m_notes.listSObjects()) {
         note->setLbls();
         note->setPnlColors(note);
         note->buttonsUnVisible();
@@ -278,7 +278,7 @@ bool TfOptions::bApplyClick()
         return false;
     // The texts of the stored language, then the stored settings again: new radio items leave
     // the groups without a choice.
-    Main->getCaptions();
+    emit languageStored();
     m_settings.getParams();
     fArchive->writeResultCount();
     setReColors(m_settings);

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+class NoteList;
 class TfFontDialog;
 class TsEdit;
 
@@ -20,7 +21,8 @@ class TfOptions : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfOptions(Settings &settings, QWidget *parent = nullptr);
+    // Apply brings every window of notes up to date.
+    TfOptions(Settings &settings, NoteList &notes, QWidget *parent = nullptr);
     ~TfOptions() override;
 
     std::unique_ptr<Ui::TfOptions> ui;
@@ -55,6 +57,11 @@ public:
     void bFontSetClick();
     void bHelpClick();
 
+signals:
+    // Apply stored the settings: the owner gives the program the texts of the stored language,
+    // before the settings are read back.
+    void languageStored();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -70,6 +77,7 @@ private:
     void applyToNotes();
 
     Settings &m_settings;
+    NoteList &m_notes;
     // Set while an input error is being shown: the focus moves that the message box causes
     // start no further check.
     bool m_reporting = false;

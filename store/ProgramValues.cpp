@@ -4,10 +4,6 @@
 #include <QFileInfo>
 
 QString exePath;
-bool appStarted = false;
-bool objectsLoaded = false;
-QString openFileName;
-const QString CRLF = QStringLiteral("\r\n");
 
 QString programFolderOf(const QString &programFile)
 {
@@ -23,7 +19,4 @@ void initProgramValues()
     // (possibly relative, possibly symlinked) name it was started by.
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     exePath = programFolderOf(self);
-    appStarted = false;
-    objectsLoaded = false;
-    openFileName.clear();
 }

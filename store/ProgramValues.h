@@ -2,14 +2,11 @@
 
 #include <QString>
 
-// Values every part of the program shares. Set once, first thing in main().
-extern QString exePath;      // folder of the running program, with a trailing "/"
-extern bool appStarted;      // false until all stored notes have been loaded
-extern bool objectsLoaded;   // as appStarted, and false again from the start of shut-down
-extern QString openFileName; // shortcut that a note is opening at the moment
-extern const QString CRLF;
+// The program folder, which the database and the language and help files share. Set once, first
+// thing in main().
+extern QString exePath; // folder of the running program, with a trailing "/"
 
-// Sets exePath from the running program's real path (not the current folder) and resets the flags.
+// Sets exePath from the running program's real path (not the current folder).
 void initProgramValues();
 
 // The folder part of a program file's path, with a trailing "/".

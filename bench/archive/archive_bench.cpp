@@ -11,6 +11,7 @@
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "Palette.h"
+#include "ProgramState.h"
 #include "ProgramValues.h"
 #include "Settings.h"
 #include "TMain.h"

@@ -19,6 +19,7 @@
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "NoteList.h"
+#include "ProgramState.h"
 #include "ProgramValues.h"
 #include "TFunctional.h"
 #include "TMain.h"

@@ -1,7 +1,7 @@
 #include "Guarded.h"
 #include "Lang.h"
 #include "NoteFixture.h"
-#include "ProgramValues.h"
+#include "ProgramState.h"
 #include "Settings.h"
 #include "TFunctional.h"
 #include "TPSplitter.h"

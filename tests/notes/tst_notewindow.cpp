@@ -2,7 +2,7 @@
 #include "Guarded.h"
 #include "NoteFixture.h"
 #include "Palette.h"
-#include "ProgramValues.h"
+#include "ProgramState.h"
 #include "Settings.h"
 #include "TFunctional.h"
 #include "TRichEdit.h"

@@ -224,7 +224,7 @@ private slots:
                              QStringLiteral("2023-06-15 10:00:00"),
                              QStringLiteral("2024-03-01 09:00:00")});
         // A window of its own: the order lasts as long as the window.
-        TfArchive archive;
+        TfArchive archive(Main->settings, *Main->notes);
         ArchiveRows::showActive(&archive);
         QHeaderView *titles = archive.grid()->horizontalHeader();
         for (int column : std::as_const(clicks)) {
@@ -279,7 +279,7 @@ private slots:
         QFETCH(QStringList, order);
         for (const QString &head : std::as_const(heads))
             ArchiveRows::insert({head, QVariant()});
-        TfArchive archive;
+        TfArchive archive(Main->settings, *Main->notes);
         ArchiveRows::showActive(&archive);
         for (int click = 0; click < clicks; ++click)
             archive.JvDBGrid1TitleClick(ArchiveModel::HeadColumn);
@@ -480,7 +480,7 @@ private slots:
     // After the settings were applied, the result line speaks the new language.
     void resultLineInAnotherLanguage()
     {
-        TfArchive unread;
+        TfArchive unread(Main->settings, *Main->notes);
         unread.writeResultCount();
         QVERIFY(unread.findChild<QLabel *>(QStringLiteral("lbResultCount"))->text().isEmpty());
 

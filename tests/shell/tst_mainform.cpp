@@ -2,7 +2,7 @@
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "NoteList.h"
-#include "ProgramValues.h"
+#include "ProgramState.h"
 #include "ShellFixture.h"
 #include "TFunctional.h"
 #include "TMain.h"

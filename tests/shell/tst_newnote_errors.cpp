@@ -2,7 +2,7 @@
 #include "Forms.h"
 #include "Lang.h"
 #include "NoteList.h"
-#include "ProgramValues.h"
+#include "ProgramState.h"
 #include "ShellFixture.h"
 #include "TMain.h"
 #include "TestDb.h"

@@ -1,5 +1,5 @@
 #include "NoteList.h"
-#include "ProgramValues.h"
+#include "ProgramState.h"
 #include "Settings.h"
 #include "ShellFixture.h"
 #include "TFunctional.h"

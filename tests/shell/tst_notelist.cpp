@@ -1,6 +1,6 @@
 #include "Errors.h"
 #include "NoteList.h"
-#include "ProgramValues.h"
+#include "ProgramState.h"
 #include "Settings.h"
 #include "ShellFixture.h"
 #include "TFunctional.h"

@@ -57,11 +57,8 @@ private slots:
 
     void initialValues()
     {
-        appStarted = true;
-        openFileName = QStringLiteral("x");
+        exePath.clear();
         initProgramValues();
-        QVERIFY(!appStarted);
-        QVERIFY(openFileName.isEmpty());
         QVERIFY(exePath.endsWith(QLatin1Char('/')));
     }
 };

@@ -3,6 +3,7 @@
 #include "Lang.h"
 #include "NoteHost.h"
 #include "Palette.h"
+#include "ProgramState.h"
 #include "ProgramValues.h"
 #include "Settings.h"
 #include "TFunctional.h"

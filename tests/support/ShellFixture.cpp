@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "NoteList.h"
 #include "Palette.h"
+#include "ProgramState.h"
 #include "ProgramValues.h"
 #include "TMain.h"
 #include "TestDb.h"
@@ -32,8 +33,7 @@ void createFormsIn(const QString &folder)
     exePath = QDir(folder).absolutePath() + QLatin1Char('/');
     if (!pDB)
         pDB = new TpDB;
-    createForms(std::make_unique<FakeHotKeys>());
-    Main->setShell(std::make_unique<FakeShell>());
+    createForms(std::make_unique<FakeHotKeys>(), std::make_unique<FakeShell>());
 }
 
 void startIn(const QString &folder, const QString &configDir, const QString &terms)
