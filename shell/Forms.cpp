@@ -55,6 +55,7 @@ void createForms(std::unique_ptr<HotKeys> hotKeys, std::unique_ptr<Shell> shell)
     setErrorReport(&TApplication::showException);
     create(Main, std::move(hotKeys), std::move(shell));
     create(fOptions, Main->settings, *Main->notes);
+    // Apply in the settings dialog gives every form the texts of the language stored.
     QObject::connect(fOptions, &TfOptions::languageStored, Main, &TMain::getCaptions,
                      Qt::UniqueConnection);
     create(fFunctional, Main->settings);
