@@ -8,8 +8,9 @@
 #include <QString>
 #include <memory>
 
-// Every statement the program runs on the notes' rows (objects) and their pictures (pictures).
-// Values from the user, a file or the settings are always bound, never written into a statement.
+// Every statement the notes and the shell run on the notes' rows (objects) and their pictures
+// (pictures). Values from the user, a file or the settings are always bound, never written into
+// a statement.
 
 class TDataSet;
 class Transaction;
