@@ -5,9 +5,9 @@
 #include "ProgramState.h"
 #include "Rtf.h"
 #include "Settings.h"
+#include "TDataSet.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
-#include "TpDB.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -123,15 +123,7 @@ void TFunctional::addPicture(const QByteArray &fileBytes, const QImage &image,
                              const QString &pictureType, const QString &fileName)
 {
     const QByteArray stored = Pictures::encodeForStorage(fileBytes, image, pictureType);
-    // An empty data set over the table: appending needs none of the note's other pictures.
-    const auto ds = pDB->QRY(QStringLiteral("select * from pictures where nid_picture is null"));
-    ds->Append();
-    ds->FieldByName(QStringLiteral("nid_object")).SetValue(idObj);
-    ds->FieldByName(QStringLiteral("pictureType")).SetValue(pictureType);
-    ds->FieldByName(QStringLiteral("fileName")).SetValue(fileName);
-    ds->FieldByName(QStringLiteral("picture")).LoadFromBytes(stored);
-    ds->Post();
-    nid_picture = ds->FieldByName(QStringLiteral("nid_picture")).AsInteger();
+    nid_picture = addPictureRow(idObj, pictureType, fileName, stored);
 }
 
 QString TFunctional::plainText() const

@@ -3,6 +3,7 @@
 #include "Glyphs.h"
 #include "Guarded.h"
 #include "Lang.h"
+#include "NoteRows.h"
 #include "NoteSizes.h"
 #include "NotesLog.h"
 #include "Rounding.h"
@@ -67,16 +68,6 @@ QLabel *arrow(const char *name, bool pointsLeft, QWidget *panel)
     box->addWidget(label);
     label->hide();
     return label;
-}
-
-// The bytes of a stored picture; empty when the row is gone.
-QByteArray storedPicture(int nid_picture)
-{
-    if (!pDB)
-        return QByteArray();
-    const auto ds = pDB->QRY(QStringLiteral("select picture from pictures where nid_picture=?"),
-                             QString(), {nid_picture});
-    return ds->IsEmpty() ? QByteArray() : ds->Fields(0).SaveToBytes();
 }
 
 } // namespace
@@ -454,10 +445,8 @@ void TfFunctional::keepStripHeight(int height)
 {
     PictureHeight = height;
     showStripHeight(height);
-    if (pDB && !preview) {
-        pDB->CMD(QStringLiteral("update objects set PictureHeight=? where nid_object=?"),
-                 {PictureHeight, idObj});
-    }
+    if (pDB && !preview)
+        storeStripHeight(idObj, PictureHeight);
 }
 
 int TfFunctional::labelHeightSetting() const
@@ -644,10 +633,7 @@ PicturePanel *TfFunctional::appendPicture(const QByteArray &bytes, const QString
 void TfFunctional::readPictures(QWidget *notePanel)
 {
     // One picture's bytes in memory at a time, however many a note holds.
-    const auto ds =
-        pDB->QRY(QStringLiteral(
-                     "select nid_picture, pictureType, fileName from pictures where nid_object=?"),
-                 QString(), {idObj});
+    const auto ds = notePictures(idObj);
     for (; !ds->Eof(); ds->Next()) {
         const int key = ds->FieldByName(QStringLiteral("nid_picture")).AsInteger();
         appendPicture(storedPicture(key), ds->FieldByName(QStringLiteral("pictureType")).AsString(),

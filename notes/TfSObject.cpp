@@ -441,32 +441,30 @@ bool TfSObject::saveParams()
         return true;
     // The attributes are written again at their next change: no freeze behind a lock for them.
     const auto bounded = boundedWait(AutomaticSaveWaitMs);
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString headText = cutHead(head);
-    const QString where = QStringLiteral(" where nid_object=?");
+    NoteAttributes values;
+    values.w = width();
+    values.h = height();
+    values.l = x();
+    values.t = y();
+    values.cl = lbTag;
+    values.tm = topmost;
+    values.st = state;
+    values.arch = arch;
+    values.dtChange = QDateTime::currentDateTime();
+    values.head = cutHead(head);
+    values.ty = typeObject;
+    values.PictureType = pictureType;
+    // A strip height never stored stands for the usual 150 pixels, never 0.
+    values.PictureHeight =
+        sObject->form->PictureHeight > 0 ? sObject->form->PictureHeight : DefaultStripHeight;
+    // A rolled-up note keeps its stored size and place; one at the screen's bottom edge keeps
+    // its stored top and strip height.
+    NoteColumns columns = NoteColumns::Attributes;
     if (state != 0) {
-        if (y() == virtualScreenHeight().value_or(-1)) {
-            return pDB->CMD(QStringLiteral("update objects set w=?, h=?, l=?, cl=?, tm=?, st=?, "
-                                           "arch=?, dtChange=?, head=?, ty=?, PictureType=?") +
-                                where,
-                            {width(), height(), x(), lbTag, topmost, state, arch, now, headText,
-                             typeObject, pictureType, id});
-        }
-        // A strip height never stored stands for the usual 150 pixels, never 0.
-        const int stripHeight =
-            sObject->form->PictureHeight > 0 ? sObject->form->PictureHeight : DefaultStripHeight;
-        return pDB->CMD(QStringLiteral("update objects set w=?, h=?, l=?, t=?, cl=?, tm=?, st=?, "
-                                       "arch=?, dtChange=?, head=?, ty=?, PictureType=?, "
-                                       "PictureHeight=?") +
-                            where,
-                        {width(), height(), x(), y(), lbTag, topmost, state, arch, now, headText,
-                         typeObject, pictureType, stripHeight, id});
+        columns = y() == virtualScreenHeight().value_or(-1) ? NoteColumns::AndSize
+                                                            : NoteColumns::AndSizeAndTop;
     }
-    return pDB->CMD(
-        QStringLiteral("update objects set st=?, arch=?, dtChange=?, cl=?, tm=?, head=?, ty=?, "
-                       "PictureType=?") +
-            where,
-        {state, arch, now, lbTag, topmost, headText, typeObject, pictureType, id});
+    return storeAttributes(id, values, columns);
 }
 
 void TfSObject::saveContent()
@@ -1004,12 +1002,7 @@ void TfSObject::deleteSelectedPictures()
             chosen.append(panel->Tag);
     }
     try {
-        Transaction transaction(*pDB);
-        for (int nid_picture : std::as_const(chosen)) {
-            transaction.run(QStringLiteral("delete from pictures where nid_picture=?"),
-                            TVals{nid_picture});
-        }
-        transaction.commit();
+        deletePictureRows(chosen);
     } catch (const std::exception &e) {
         reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
         return;
@@ -1077,12 +1070,9 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
     try {
         Transaction transaction(*pDB);
         sObject->addPicture(bytes, image, extension, path);
-        transaction.run(QStringLiteral("update objects set ty=2, PictureType=? where nid_object=?"),
-                        TVals{extension, id});
-        if (firstPicture) {
-            transaction.run(QStringLiteral("update objects set PictureHeight=? where nid_object=?"),
-                            TVals{stripHeight, id});
-        }
+        storePictureNote(transaction, id, extension);
+        if (firstPicture)
+            storeStripHeight(transaction, id, stripHeight);
         transaction.commit();
     } catch (const std::exception &e) {
         reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));

@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "Glyphs.h"
 #include "Lang.h"
+#include "NoteRows.h"
 #include "NoteSizes.h"
 #include "Palette.h"
 #include "ProgramValues.h"
@@ -79,9 +80,7 @@ NoteList::~NoteList()
 
 void NoteList::openNewNoteDataSet()
 {
-    m_qNewObj = std::make_unique<TDataSet>(pDB->Connection);
-    m_qNewObj->CommandText = QStringLiteral("select * from objects");
-    m_qNewObj->Open();
+    m_qNewObj = newNoteRows();
 }
 
 TfSObject *NoteList::CreateObject(bool tolist)
@@ -222,12 +221,12 @@ void NoteList::loadObjects()
 {
     m_settings.getParams();
     setReColors(m_settings);
-    if (pDB->Int(QStringLiteral("select count(*) as co from objects")) == 0) {
+    if (noteCount() == 0) {
         NewSObject();
         return;
     }
-    pDB->CMD(QStringLiteral("delete from objects where cnm_object is null "));
-    const auto ds = pDB->QRY(QStringLiteral("select * from objects where arch=0"));
+    deleteUnnamedNotes();
+    const auto ds = desktopNotes();
     while (!ds->Eof()) {
         loadNote(*ds, true);
         ds->Next();

@@ -186,12 +186,9 @@ void TfArchive::showArchive()
 
 void TfArchive::readList()
 {
-    const QString sql = QStringLiteral("select ") + ArchiveModel::selectList() +
-                        QStringLiteral(" from objects where arch=1 ") + searchClause +
-                        QStringLiteral(" order by ") + orderClause;
     std::unique_ptr<TDataSet> ds;
     try {
-        ds = pDB->QRY(sql, QString(), m_searchValues);
+        ds = archivedNotes(ArchiveModel::selectList(), searchClause, m_searchValues, orderClause);
     } catch (...) {
         // The list stays empty until it is read again.
         m_model->clear();
@@ -221,13 +218,7 @@ void TfArchive::reSQL()
         // The text is a pattern of its own ("%" and "_" keep their meaning); it travels only as
         // a value.
         const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-        if (ui->cbOnlyHeads->isChecked()) {
-            searchClause = QStringLiteral("and head like ?");
-            m_searchValues = {pattern};
-        } else {
-            searchClause = QStringLiteral("and (head like ? or tData like ?)");
-            m_searchValues = {pattern, pattern};
-        }
+        searchClause = archiveSearchClause(pattern, ui->cbOnlyHeads->isChecked(), m_searchValues);
     }
     readList();
 }
@@ -310,9 +301,7 @@ void TfArchive::buildPreview(int id)
 {
     ui->Panel1->hide();
     destroyFSObject();
-    const auto ds =
-        pDB->QRY(QStringLiteral("select cl, PictureHeight from objects where nid_object=?"),
-                 QString(), {id});
+    const auto ds = previewRow(id);
     if (ds->IsEmpty())
         return;
     std::unique_ptr<TfSObject> note;
@@ -403,9 +392,9 @@ void TfArchive::restoreOneStick(int id)
     // stays archived.
     Transaction transaction(*pDB);
     // The list may be older than the table: a note no longer archived is not restored twice.
-    if (pDB->Int(QStringLiteral("select arch from objects where nid_object=?"), {id}) != 1)
+    if (!isArchived(id))
         return;
-    transaction.run(QStringLiteral("update objects set arch=0 where nid_object=?"), TVals{id});
+    unarchive(transaction, id);
     TfSObject *note = m_notes.restoreNote(*noteRow(id));
     // The button panel shows open when panels fold only by their button, without counting as
     // opened by the user.
