@@ -52,8 +52,6 @@
 #include <QUrl>
 #include <optional>
 
-bool noSaveParams = false;
-bool previewCreation = false;
 int TfSObject::slideDuration = 250;
 int TfSObject::idleSaveDelay = 2000;
 std::function<qint64()> TfSObject::steadyClock = [] {
@@ -149,23 +147,6 @@ std::optional<BusyTimeout> boundedWait(int ms)
     return std::optional<BusyTimeout>(std::in_place, *pDB->Connection, ms);
 }
 
-// Sets noSaveParams for the lifetime of the object.
-class NoSaveParams
-{
-public:
-    NoSaveParams()
-        : m_before(noSaveParams)
-    {
-        noSaveParams = true;
-    }
-    ~NoSaveParams() { noSaveParams = m_before; }
-    NoSaveParams(const NoSaveParams &) = delete;
-    NoSaveParams &operator=(const NoSaveParams &) = delete;
-
-private:
-    bool m_before;
-};
-
 // The height of all screens together; none without a screen.
 std::optional<int> virtualScreenHeight()
 {
@@ -177,7 +158,7 @@ std::optional<int> virtualScreenHeight()
 
 } // namespace
 
-TfSObject::TfSObject(Settings &settings, NoteHost *host, QWidget *parent)
+TfSObject::TfSObject(Settings &settings, NoteHost *host, Mode mode, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_settings(settings)
     , m_host(host)
@@ -188,7 +169,19 @@ TfSObject::TfSObject(Settings &settings, NoteHost *host, QWidget *parent)
     resize(312, 292);
     buildControls();
     setWindowOpacity(alphaBlendValue / 255.0);
+    simpleMode = mode == Mode::Preview;
     FormCreate();
+}
+
+TfSObject::SavesSuspended::SavesSuspended(TfSObject &note)
+    : m_note(note)
+{
+    ++m_note.m_savesSuspended;
+}
+
+TfSObject::SavesSuspended::~SavesSuspended()
+{
+    --m_note.m_savesSuspended;
 }
 
 TfSObject::~TfSObject()
@@ -318,9 +311,11 @@ void TfSObject::buildControls()
 
 void TfSObject::FormCreate()
 {
-    simpleMode = false;
-    if (previewCreation) {
-        simpleMode = true;
+    if (simpleMode) {
+        // The content alone: no caption bar, no bottom strip.
+        Panel1->hide();
+        sBevel1->hide();
+        pnlBottom->hide();
         return;
     }
     RtfSave = true;
@@ -437,7 +432,7 @@ void TfSObject::getObject()
 
 bool TfSObject::saveParams()
 {
-    if (noSaveParams || !sObject || m_closed || simpleMode)
+    if (savesSuspended() || !sObject || m_closed || simpleMode)
         return true;
     // The attributes are written again at their next change: no freeze behind a lock for them.
     const auto bounded = boundedWait(AutomaticSaveWaitMs);
@@ -939,7 +934,7 @@ void TfSObject::bCloseClick()
 
 bool TfSObject::removeNote()
 {
-    const NoSaveParams noSave;
+    const SavesSuspended noSave(*this);
     try {
         deleteNoteRows(id);
     } catch (const std::exception &e) {

@@ -23,12 +23,8 @@ class QToolButton;
 class NoteHost;
 class Settings;
 class TFunctional;
+class TDataSet;
 class TPSplitter;
-
-// While set, a note's saveParams writes nothing (restoring from the archive, deleting a note).
-extern bool noSaveParams;
-// Set while the archive creates a note window as its preview.
-extern bool previewCreation;
 
 // A note on the desktop: a frameless, semi-transparent window with a caption bar and buttons,
 // its content (editor, shortcut icons, picture strip) and a bottom strip with the transparency
@@ -37,10 +33,46 @@ class TfSObject : public QWidget
 {
     Q_OBJECT
 public:
+    // A note on the desktop, or the archive's preview of one: the content alone, read-only in
+    // use, without caption bar, bottom strip, shortcuts or drag bar, and never saved.
+    enum class Mode { Desktop, Preview };
+
     // settings: the program's settings, read while the note lives; host: the program around the
     // note (its tray entry, questions, help, opening files, error messages), or null for none.
-    explicit TfSObject(Settings &settings, NoteHost *host = nullptr, QWidget *parent = nullptr);
+    explicit TfSObject(Settings &settings, NoteHost *host = nullptr, Mode mode = Mode::Desktop,
+                       QWidget *parent = nullptr);
     ~TfSObject() override;
+
+    // Builds the window from the row of its note (every column of objects), as start-up and
+    // the archive's restore build it: size, roll state, place, on-top style, colour, content,
+    // shortcuts, picture strip, button panel, window title and caption. An attribute that is
+    // null or no number (a file edited by hand) takes what a new note would get, so that one bad
+    // row stops nothing. placed, when given, runs once the window has its size and place and
+    // before anything is painted: the program may move it there or change the palette. The
+    // window is left hidden and without a tray entry.
+    void loadFromRow(TDataSet &row, const std::function<void()> &placed = {});
+    // Builds the archive's preview (Mode::Preview) of note id from its row (cl and
+    // PictureHeight at least): colour, content and picture strip, the text read-only.
+    void loadPreview(int id, TDataSet &row);
+    // The integer in column of row, or fallback when it holds null or something that is no
+    // number (the trouble is logged).
+    static int rowAttribute(TDataSet &row, const char *column, int fallback);
+
+    // While one lives, saveParams writes nothing for the note: a window built from its row
+    // (restored from the archive) or a note whose rows are being deleted. Guards nest; one must
+    // not outlive its note.
+    class SavesSuspended
+    {
+    public:
+        explicit SavesSuspended(TfSObject &note);
+        ~SavesSuspended();
+        SavesSuspended(const SavesSuspended &) = delete;
+        SavesSuspended &operator=(const SavesSuspended &) = delete;
+
+    private:
+        TfSObject &m_note;
+    };
+    bool savesSuspended() const { return m_savesSuspended > 0; }
 
     Settings &settings() const { return m_settings; }
 
@@ -231,6 +263,7 @@ private:
 
     Settings &m_settings;
     NoteHost *m_host;
+    int m_savesSuspended = 0; // the SavesSuspended guards alive
     bool m_closed = false;
     bool m_programClose = false;
     QPoint m_dragOffset;

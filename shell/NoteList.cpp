@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -40,23 +41,6 @@ namespace {
 
 constexpr int WelcomeNote = 9999;
 constexpr int SeparatorTag = 999;
-
-// A stored attribute, or fallback when the row holds null or something that is no number
-// (a file edited by hand): one bad value must not keep the other notes from opening.
-int attribute(TDataSet &ds, const char *column, int fallback)
-{
-    TField field = ds.FieldByName(QLatin1String(column));
-    if (field.IsNull())
-        return fallback;
-    try {
-        return field.AsInteger();
-    } catch (const EDatabaseError &e) {
-        qCWarning(lcShell, "note %d: %s Using %d.",
-                  ds.FieldByName(QStringLiteral("nid_object")).AsInteger(), qPrintable(e.message()),
-                  fallback);
-        return fallback;
-    }
-}
 
 } // namespace
 
@@ -171,47 +155,22 @@ TfSObject *NoteList::NewSObject()
 
 TfSObject *NoteList::loadNote(TDataSet &ds, bool startUp)
 {
-    const Settings &s = m_settings;
     TfSObject *note = CreateObject(true);
-    note->id = ds.FieldByName(QStringLiteral("nid_object")).AsInteger();
-    // A missing attribute takes what a new note would get, so one bad row stops nothing.
-    const int defaultW = qMax(MinimumNoteSide, s.number(SettingKey::edW));
-    const int defaultH = qMax(MinimumNoteSide, s.number(SettingKey::edH));
-    note->h = attribute(ds, "h", defaultH);
-    note->resize(attribute(ds, "w", defaultW), note->h);
-    note->setRollState(attribute(ds, "st", -1));
-    note->move(attribute(ds, "l", s.number(SettingKey::edX)),
-               attribute(ds, "t", s.number(SettingKey::edY)));
-    // Any non-zero value stands for on top (a file edited by hand may hold 1).
-    note->topmost = attribute(ds, "tm", -1) != 0 ? -1 : 0;
-    note->arch = 0;
-    // The delivered welcome note is centred and painted in the pale palette, at start-up only
-    // (a restored one keeps its place and the palette).
-    if (startUp && attribute(ds, "nid_typeobj", 1) == WelcomeNote) {
-        centreInWorkArea(note);
-        m_settings.set(SettingKey::rgPalette, 1);
-        setReColors(m_settings);
-        emit welcomeNoteLoaded();
-    }
-    note->applyTopMost();
-    note->lbTag = attribute(ds, "cl", 1);
-    note->setPnlColors(note);
-    note->typeObject = attribute(ds, "ty", 1);
-    note->getObject();
-    note->readShortCuts();
-    note->setPnlColors(note);
-    // A strip height never stored is the usual 150 pixels, and is stored so.
-    note->sObject->form->setStripHeight(attribute(ds, "PictureHeight", DefaultStripHeight));
-    // Lay the window out at its final size first, so its text is laid out once.
-    note->layout()->activate();
-    note->sObject->readData();
-    note->showDragBar();
-    note->menu_showed = true;
-    note->buttonsVisible();
-    const QString firstLine = note->sObject->getFirstLine();
-    note->setWindowTitle(firstLine);
-    if (note->state == 0)
-        note->lbCaption->setText(firstLine);
+    // A window coming back from the archive shows what its row holds: it writes nothing back
+    // while it is built and shown.
+    std::optional<TfSObject::SavesSuspended> restoring;
+    if (m_restoring)
+        restoring.emplace(*note);
+    note->loadFromRow(ds, [&] {
+        // The delivered welcome note is centred and painted in the pale palette, at start-up
+        // only (a restored one keeps its place and the palette).
+        if (startUp && TfSObject::rowAttribute(ds, "nid_typeobj", 1) == WelcomeNote) {
+            centreInWorkArea(note);
+            m_settings.set(SettingKey::rgPalette, 1);
+            setReColors(m_settings);
+            emit welcomeNoteLoaded();
+        }
+    });
     addToMenu(note);
     note->show();
     return note;
@@ -444,6 +403,7 @@ void NoteList::showError(const QString &message)
 TfSObject *NoteList::restoreNote(TDataSet &ds)
 {
     const size_t before = m_windows.size();
+    const QScopedValueRollback<bool> restoring(m_restoring, true);
     try {
         return loadNote(ds);
     } catch (...) {

@@ -102,8 +102,9 @@ private:
     std::vector<std::unique_ptr<TfSObject>> m_windows;
     QList<TfSObject *> m_list;
     QTimer *m_retry = nullptr;
-    QString m_failureCause; // of the failed automatic saves reported last; "" while saves work
-    bool m_closing = false; // the notes are being saved at exit
+    QString m_failureCause;   // of the failed automatic saves reported last; "" while saves work
+    bool m_closing = false;   // the notes are being saved at exit
+    bool m_restoring = false; // restoreNote at work
 
 public:
     // Builds the window of an archived note coming back (loadNote); when that fails, the

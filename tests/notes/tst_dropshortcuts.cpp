@@ -1,4 +1,5 @@
 #include "NoteFixture.h"
+#include "NoteRows.h"
 #include "ProgramValues.h"
 #include "Settings.h"
 #include "TFunctional.h"
@@ -172,12 +173,10 @@ private slots:
         TfSObject *note = nullptr;
         std::unique_ptr<TfSObject> previewWindow;
         if (preview) {
-            previewCreation = true;
-            previewWindow = std::make_unique<TfSObject>(NoteFixture::settings());
-            previewCreation = false;
+            previewWindow = std::make_unique<TfSObject>(NoteFixture::settings(), nullptr,
+                                                        TfSObject::Mode::Preview);
             note = previewWindow.get();
-            note->id = id;
-            note->getObject();
+            note->loadPreview(id, *noteRow(id));
         } else {
             note = NoteFixture::loadNote(id);
         }

@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(pictureRows(id), pictures);
         if (!deleted)
             QCOMPARE(column(id, "arch").toInt(), 1);
-        QVERIFY(!noSaveParams);
+        QVERIFY(!note->savesSuspended());
     }
 
     // ---- deleting ----
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(note->isHidden(), deleted);
         QCOMPARE(note->isClosed(), deleted);
         QCOMPARE(!host().menuItem(tag), deleted);
-        QVERIFY(!noSaveParams);
+        QVERIFY(!note->savesSuspended());
     }
 
     // A note whose rows cannot be stored or deleted stays as it was, and the user is told.
@@ -327,7 +327,7 @@ private slots:
         QVERIFY(!note->isClosed());
         QCOMPARE(note->arch, 0);
         QVERIFY(host().menuItem(tag));
-        QVERIFY(!noSaveParams);
+        QVERIFY(!note->savesSuspended());
 
         // Once the store works again, so does the button.
         pDB->CMD(QStringLiteral("drop trigger temp.refuse"));

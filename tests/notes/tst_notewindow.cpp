@@ -1,6 +1,7 @@
 #include "Glyphs.h"
 #include "Guarded.h"
 #include "NoteFixture.h"
+#include "NoteRows.h"
 #include "Palette.h"
 #include "ProgramValues.h"
 #include "Settings.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <optional>
 
 // Note windows on their own: built with the program's settings and a stand-in for the program
 // around them, in one process on one program folder.
@@ -76,7 +78,7 @@ private slots:
         QTest::newRow("unrolled") << "unrolled" << true << true << true;
         QTest::newRow("at the bottom edge") << "bottom" << true << false << true;
         QTest::newRow("rolled up") << "rolled" << false << false << true;
-        QTest::newRow("noSaveParams") << "nosave" << false << false << false;
+        QTest::newRow("saves suspended") << "suspended" << false << false << false;
         QTest::newRow("closed") << "closed" << false << false << false;
         QTest::newRow("before getObject") << "early" << false << false << false;
     }
@@ -103,15 +105,42 @@ private slots:
             note->state = 0;
         if (situation == QLatin1String("closed"))
             note->FormClose();
-        noSaveParams = situation == QLatin1String("nosave");
-        QVERIFY(note->saveParams());
-        noSaveParams = false;
+        {
+            std::optional<TfSObject::SavesSuspended> suspended;
+            if (situation == QLatin1String("suspended"))
+                suspended.emplace(*note);
+            QVERIFY(note->saveParams());
+        }
         QCOMPARE(column(id, "w").toInt() == 300, geometry);
         QCOMPARE(column(id, "l").toInt() == 40, geometry);
         QCOMPARE(column(id, "t").toInt() == 50, top);
         QCOMPARE(column(id, "PictureHeight").toInt() == 150, top);
         QCOMPARE(column(id, "cl").toInt() == 3, anything);
         QCOMPARE(!column(id, "dtChange").isNull(), anything);
+    }
+
+    // The window built from a stored row is named by the first line of its text, which a
+    // rolled-up note also shows in its caption; the content takes the note's colour.
+    void loadingNamesAndPaints_data()
+    {
+        QTest::addColumn<int>("st");
+        QTest::addColumn<int>("cl");
+        QTest::newRow("unrolled") << -1 << 2;
+        QTest::newRow("rolled up") << 0 << 4;
+    }
+    void loadingNamesAndPaints()
+    {
+        QFETCH(int, st);
+        QFETCH(int, cl);
+        const int id = TestDb::insertNote(
+            QStringLiteral("'n', 1, 300, 250, 40, 50, %1, %2, 0, 1, 0, null").arg(cl).arg(st));
+        pDB->CMD(QStringLiteral("update objects set data=? where nid_object=?"),
+                 {QByteArray("{\\rtf1\\ansi first line\\par second line\\par}"), id});
+        TfSObject *note = openNote(id);
+        QCOMPARE(note->windowTitle(), QStringLiteral("first line"));
+        QCOMPARE(note->lbCaption->text(), st == 0 ? QStringLiteral("first line") : QString());
+        QCOMPARE(note->sObject->funcobj->palette().color(QPalette::Base), toQColor(colors[cl]));
+        QCOMPARE(note->palette().color(QPalette::Window), toQColor(colors[cl]));
     }
 
     void longHeadIsCut()
@@ -374,13 +403,15 @@ private slots:
     {
         const int id = TestDb::insertNote();
         pDB->CMD(QStringLiteral("update objects set tData='kept' where nid_object=%1").arg(id));
-        previewCreation = true;
-        TfSObject preview(settings());
-        previewCreation = false;
+        TfSObject preview(settings(), nullptr, TfSObject::Mode::Preview);
         QVERIFY(preview.simpleMode);
         QVERIFY(!preview.lvIcons && !preview.smTrackBar && !preview.pspl);
-        preview.id = id;
-        preview.getObject();
+        // The content alone: no caption bar, no bottom strip.
+        QVERIFY(preview.Panel1->isHidden());
+        QVERIFY(preview.sBevel1->isHidden());
+        QVERIFY(preview.pnlBottom->isHidden());
+        preview.loadPreview(id, *noteRow(id));
+        QVERIFY(preview.sObject->funcobj->isReadOnly());
         QVERIFY(!preview.acceptDrops());
         preview.sObject->funcobj->setPlainText(QStringLiteral("changed"));
         preview.resize(500, 400);

@@ -110,6 +110,16 @@ class TestArchiveNotes : public QObject
         return windows;
     }
 
+    // No window on the desktop is left with its saves suspended.
+    static bool savesResumed()
+    {
+        for (const TfSObject *note : notes().listSObjects()) {
+            if (note->savesSuspended())
+                return false;
+        }
+        return true;
+    }
+
     // The tags of the note entries at the top of the tray menu.
     static QList<int> trayTags(int entries)
     {
@@ -151,7 +161,7 @@ private slots:
     void cleanup()
     {
         emit caseDone();
-        QVERIFY(!noSaveParams);
+        QVERIFY(savesResumed());
     }
 
     // ---- the preview ----
@@ -337,7 +347,7 @@ private slots:
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"note"});
         QCOMPARE(notes().listSObjects().size(), listed);
         QCOMPARE(Main->TrayPopupMenu->actions().size(), trayEntries);
-        QVERIFY(!noSaveParams);
+        QVERIFY(savesResumed());
     }
 
     // A listed note that came back meanwhile by another way is not restored twice.

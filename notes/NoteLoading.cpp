@@ -1,0 +1,83 @@
+// How a note window is built from its stored row: one way for start-up, the archive's restore
+// and the archive's preview.
+
+#include "TfSObject.h"
+
+#include "Errors.h"
+#include "NoteSizes.h"
+#include "NotesLog.h"
+#include "Settings.h"
+#include "TDataSet.h"
+#include "TFunctional.h"
+#include "TRichEdit.h"
+#include "TfFunctional.h"
+
+#include <QLabel>
+#include <QLayout>
+
+int TfSObject::rowAttribute(TDataSet &row, const char *column, int fallback)
+{
+    TField field = row.FieldByName(QLatin1String(column));
+    if (field.IsNull())
+        return fallback;
+    try {
+        return field.AsInteger();
+    } catch (const EDatabaseError &e) {
+        qCWarning(lcNotes, "note %d: %s Using %d.",
+                  row.FieldByName(QStringLiteral("nid_object")).AsInteger(),
+                  qPrintable(e.message()), fallback);
+        return fallback;
+    }
+}
+
+void TfSObject::loadFromRow(TDataSet &row, const std::function<void()> &placed)
+{
+    const Settings &s = m_settings;
+    id = row.FieldByName(QStringLiteral("nid_object")).AsInteger();
+    // A missing attribute takes what a new note would get.
+    const int defaultW = qMax(MinimumNoteSide, s.number(SettingKey::edW));
+    const int defaultH = qMax(MinimumNoteSide, s.number(SettingKey::edH));
+    h = rowAttribute(row, "h", defaultH);
+    resize(rowAttribute(row, "w", defaultW), h);
+    setRollState(rowAttribute(row, "st", -1));
+    move(rowAttribute(row, "l", s.number(SettingKey::edX)),
+         rowAttribute(row, "t", s.number(SettingKey::edY)));
+    // Any non-zero value stands for on top (a file edited by hand may hold 1).
+    topmost = rowAttribute(row, "tm", -1) != 0 ? -1 : 0;
+    arch = 0;
+    if (placed)
+        placed();
+    applyTopMost();
+    lbTag = rowAttribute(row, "cl", 1);
+    setPnlColors(this);
+    typeObject = rowAttribute(row, "ty", 1);
+    getObject();
+    readShortCuts();
+    // Painted again: the content made since takes the colour too.
+    setPnlColors(this);
+    // A strip height never stored is the usual one, and is stored so.
+    sObject->form->setStripHeight(rowAttribute(row, "PictureHeight", DefaultStripHeight));
+    // Lay the window out at its final size first, so its text is laid out once.
+    layout()->activate();
+    sObject->readData();
+    showDragBar();
+    menu_showed = true;
+    buttonsVisible();
+    const QString firstLine = sObject->getFirstLine();
+    setWindowTitle(firstLine);
+    if (state == 0)
+        lbCaption->setText(firstLine);
+}
+
+void TfSObject::loadPreview(int id, TDataSet &row)
+{
+    this->id = id;
+    lbTag = row.FieldByName(QStringLiteral("cl")).AsInteger();
+    getObject();
+    setPnlColors(this);
+    const TField stripHeight = row.FieldByName(QStringLiteral("PictureHeight"));
+    sObject->form->setStripHeight(stripHeight.IsNull() ? DefaultStripHeight
+                                                       : stripHeight.AsInteger());
+    sObject->readData();
+    sObject->funcobj->setReadOnly(true);
+}
