@@ -141,6 +141,8 @@ private slots:
         QCOMPARE(note->lbCaption->text(), st == 0 ? QStringLiteral("first line") : QString());
         QCOMPARE(note->sObject->funcobj->palette().color(QPalette::Base), toQColor(colors[cl]));
         QCOMPARE(note->palette().color(QPalette::Window), toQColor(colors[cl]));
+        QCOMPARE(note->sObject->form->pnScroller->palette().color(QPalette::Window),
+                 toQColor(colors[cl]));
     }
 
     void longHeadIsCut()

@@ -251,6 +251,15 @@ private slots:
         for (int id : {first, second, earlier})
             QCOMPARE(arch(id), 0);
         QCOMPARE(arch(staying), 1);
+        // Nothing but arch is written back while the windows are built: the rows keep their
+        // change dates, heads and an unstored strip height.
+        for (int id : {first, second}) {
+            const auto row = noteRow(id);
+            QCOMPARE(row->FieldByName(QStringLiteral("dtChange")).AsString(),
+                     QStringLiteral("2024-01-11 10:00:00"));
+            QVERIFY(!row->FieldByName(QStringLiteral("head")).AsString().isEmpty());
+        }
+        QVERIFY(noteRow(first)->FieldByName(QStringLiteral("PictureHeight")).IsNull());
         // The list is read again: what was restored is no longer offered.
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"four"});
         QVERIFY(oldWindow->isClosed());
