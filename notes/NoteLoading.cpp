@@ -33,51 +33,50 @@ int TfSObject::rowAttribute(TDataSet &row, const char *column, int fallback)
 void TfSObject::loadFromRow(TDataSet &row, const std::function<void()> &placed)
 {
     const Settings &s = m_settings;
-    id = row.FieldByName(QStringLiteral("nid_object")).AsInteger();
+    m_id = row.FieldByName(QStringLiteral("nid_object")).AsInteger();
     // A missing attribute takes what a new note would get.
     const int defaultW = qMax(MinimumNoteSide, s.number(SettingKey::edW));
     const int defaultH = qMax(MinimumNoteSide, s.number(SettingKey::edH));
-    h = rowAttribute(row, "h", defaultH);
-    resize(rowAttribute(row, "w", defaultW), h);
+    m_h = rowAttribute(row, "h", defaultH);
+    resize(rowAttribute(row, "w", defaultW), m_h);
     setRollState(rowAttribute(row, "st", -1));
     move(rowAttribute(row, "l", s.number(SettingKey::edX)),
          rowAttribute(row, "t", s.number(SettingKey::edY)));
     // Any non-zero value stands for on top (a file edited by hand may hold 1).
-    topmost = rowAttribute(row, "tm", -1) != 0 ? -1 : 0;
-    arch = 0;
+    m_topmost = rowAttribute(row, "tm", -1) != 0 ? -1 : 0;
+    m_arch = 0;
     if (placed)
         placed();
     applyTopMost();
-    lbTag = rowAttribute(row, "cl", 1);
+    m_lbTag = rowAttribute(row, "cl", 1);
     setPnlColors(this);
-    typeObject = rowAttribute(row, "ty", 1);
+    m_typeObject = rowAttribute(row, "ty", 1);
     getObject();
     readShortCuts();
     // Painted again: the content made since takes the colour too.
     setPnlColors(this);
     // A strip height never stored is the usual one, and is stored so.
-    sObject->form->setStripHeight(rowAttribute(row, "PictureHeight", DefaultStripHeight));
+    m_sObject->form->setStripHeight(rowAttribute(row, "PictureHeight", DefaultStripHeight));
     // Lay the window out at its final size first, so its text is laid out once.
     layout()->activate();
-    sObject->readData();
+    m_sObject->readData();
     showDragBar();
-    menu_showed = true;
-    buttonsVisible();
-    const QString firstLine = sObject->getFirstLine();
+    setButtonPanel(true, true);
+    const QString firstLine = m_sObject->getFirstLine();
     setWindowTitle(firstLine);
-    if (state == 0)
+    if (m_state == 0)
         lbCaption->setText(firstLine);
 }
 
 void TfSObject::loadPreview(int id, TDataSet &row)
 {
-    this->id = id;
-    lbTag = row.FieldByName(QStringLiteral("cl")).AsInteger();
+    m_id = id;
+    m_lbTag = row.FieldByName(QStringLiteral("cl")).AsInteger();
     getObject();
     setPnlColors(this);
     const TField stripHeight = row.FieldByName(QStringLiteral("PictureHeight"));
-    sObject->form->setStripHeight(stripHeight.IsNull() ? DefaultStripHeight
-                                                       : stripHeight.AsInteger());
-    sObject->readData();
-    sObject->funcobj->setReadOnly(true);
+    m_sObject->form->setStripHeight(stripHeight.IsNull() ? DefaultStripHeight
+                                                         : stripHeight.AsInteger());
+    m_sObject->readData();
+    m_sObject->funcobj->setReadOnly(true);
 }

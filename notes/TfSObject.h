@@ -76,32 +76,39 @@ public:
 
     Settings &settings() const { return m_settings; }
 
-    // Fields.
-    int id = 0;
-    int typeObject = 0;
-    TFunctional *sObject = nullptr;
-    bool RtfSave = false;
-    int STState = 0;
-    bool menu_showed = false;
-    bool mDown = false;
-    int lbTag = 1;
-    int state = 0;
-    int topmost = 0;
-    int oldtopmost = 0;
-    int h = 0;
-    int arch = 0;
-    QString head;
-    bool thisMouse = false;
-    QString pictureType;
-    bool simpleMode = false;
-    int alphaBlendValue = 200;
-    QListWidgetItem *CurrentItem = nullptr; // the shortcut whose selection changed last
-    bool FShowHoriz = false;                // lvIcons never shows a horizontal scroll bar
-    bool FShowVert = false;
-    // The shortcut icons, one per file extension (compared without case): the icon of
-    // iconExtensions[i] is imlIcons[i].
-    QStringList iconExtensions;
-    QList<QIcon> imlIcons;
+    // What the note is and shows (each field's meaning is given where it is kept, below); only
+    // the operations that follow and the note's own events change it.
+    int id() const { return m_id; }
+    int typeObject() const { return m_typeObject; }
+    TFunctional *sObject() const { return m_sObject; }
+    bool menu_showed() const { return m_menu_showed; }
+    int lbTag() const { return m_lbTag; }
+    int state() const { return m_state; }
+    int topmost() const { return m_topmost; }
+    int h() const { return m_h; }
+    int arch() const { return m_arch; }
+    const QString &head() const { return m_head; }
+    const QString &pictureType() const { return m_pictureType; }
+    bool simpleMode() const { return m_simpleMode; }
+    int alphaBlendValue() const { return m_alphaBlendValue; }
+    QListWidgetItem *CurrentItem() const { return m_CurrentItem; }
+    bool FShowVert() const { return m_FShowVert; }
+    const QList<QIcon> &imlIcons() const { return m_imlIcons; }
+    int Tag() const { return m_Tag; }
+
+    // The row of a new note, appended after the window was made.
+    void setId(int id) { m_id = id; }
+    // Size of the window unrolled, which it takes now.
+    void setUnrolledSize(QSize size);
+    // Colour 1..4 of the note, painted at once.
+    void setColor(int colour);
+    // The on-top style, applied at once.
+    void setTopMost(bool onTop);
+    // Shows the caption bar's buttons or hides them; open: the panel counts as opened, so the
+    // fold timer may fold it and the express button closes it.
+    void setButtonPanel(bool shown, bool open);
+    // The note's entry in the tray menu has tag: the note takes the tag and captions the entry.
+    void attachToTrayEntry(int tag);
 
     // Milliseconds that an archived note takes to slide off the screen; 0 for none.
     static int slideDuration;
@@ -112,7 +119,8 @@ public:
     // Milliseconds of a steady clock, for the longest wait; tests put a clock of their own.
     static std::function<qint64()> steadyClock;
 
-    // Controls.
+    // Controls. Public for the tests that press and read them; nothing outside the note
+    // assigns them.
     QWidget *sPanel4 = nullptr;
     QWidget *Panel1 = nullptr; // caption bar
     QLabel *lbCaption = nullptr;
@@ -186,7 +194,6 @@ public:
     void idleSaveTimerTimer();
 
     // The tray-menu entry of this note, found by the window's tag.
-    int Tag = 0;
     void setCaptMenu(int tag);
     void setColorMenu(int tag);
     void delFromMenu(int tag);
@@ -260,6 +267,36 @@ private:
     // The second click of a double click on the button that opened the panel: the buttons have
     // moved since its first click.
     bool panelJustOpened() const;
+
+    // The note's attributes, as saveParams stores them in its row.
+    int m_id = 0;                     // nid_object
+    int m_typeObject = 0;             // ty: 1 text only, 2 with pictures; 0 until getObject
+    int m_lbTag = 1;                  // cl: colour 1..4
+    int m_state = 0;                  // st: -1 unrolled, 0 rolled up to the caption bar
+    int m_topmost = 0;                // tm: -1 on top, 0 normal
+    int m_h = 0;                      // h: the height unrolled, kept while rolled up
+    int m_arch = 0;                   // arch: 1 while the note is stored as archived, else 0
+    QString m_head;                   // head: the first line as last taken (rolling up,
+                                      // archiving, a first picture), listed by the archive
+    QString m_pictureType;            // PictureType: extension of the last picture dropped
+    TFunctional *m_sObject = nullptr; // the content; made by getObject, owned by the note
+    bool m_simpleMode = false;        // the archive's preview (Mode::Preview)
+    bool m_menu_showed = false;       // the caption bar's button panel is open
+    int m_Tag = 0;                    // tag of the note's tray entry
+    int m_alphaBlendValue = 200;      // the window's alpha, 50..255, from the slider
+    bool mDown = false;               // a mouse button held on the caption or the size grip
+    bool thisMouse = false;           // the mouse is on bColor, bOpens or bClose: no folding
+    QListWidgetItem *m_CurrentItem = nullptr; // the shortcut whose selection changed last;
+                                              // nothing in the program reads it
+    bool m_FShowVert = false;                 // lvIcons shows its vertical scroll bar
+    // The shortcut icons, one per file extension (compared without case): the icon of
+    // iconExtensions[i] is m_imlIcons[i].
+    QStringList iconExtensions;
+    QList<QIcon> m_imlIcons;
+    // Kept for their names, though they steer nothing.
+    bool RtfSave = false; // true from creation on: the focus-loss save's check always passes
+    int STState = 0;      // 1 from creation on; nothing reads it
+    int oldtopmost = 0;   // -1 from creation on; nothing reads it
 
     Settings &m_settings;
     NoteHost *m_host;

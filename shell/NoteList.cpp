@@ -71,7 +71,6 @@ TfSObject *NoteList::CreateObject(bool tolist)
 {
     m_windows.push_back(std::make_unique<TfSObject>(m_settings, this));
     TfSObject *note = m_windows.back().get();
-    note->typeObject = 0;
     if (tolist)
         m_list.append(note);
     connect(note, &TfSObject::closed, this, [this, note] {
@@ -107,17 +106,17 @@ TfSObject *NoteList::NewSObject()
         m_qNewObj->FieldByName(QStringLiteral("nid_typeobj")).SetValue(1);
         m_qNewObj->FieldByName(QStringLiteral("dtCreate")).SetValue(QDateTime::currentDateTime());
         m_qNewObj->Post();
-        note->id = m_qNewObj->FieldByName(QStringLiteral("nid_object")).AsInteger();
+        note->setId(m_qNewObj->FieldByName(QStringLiteral("nid_object")).AsInteger());
 
         TfSObject *previous = m_last;
         if (s.choice(SettingKey::rgSize) != 0 && previous) {
             // A rolled-up previous note lends its unrolled height.
-            note->h = previous->state == 0 ? previous->h : previous->height();
-            note->resize(previous->width(), note->h);
+            note->setUnrolledSize(QSize(
+                previous->width(), previous->state() == 0 ? previous->h() : previous->height()));
         } else {
             // An empty or too small size in the settings gives the smallest note.
-            note->h = qMax(MinimumNoteSide, s.number(SettingKey::edH));
-            note->resize(qMax(MinimumNoteSide, s.number(SettingKey::edW)), note->h);
+            note->setUnrolledSize(QSize(qMax(MinimumNoteSide, s.number(SettingKey::edW)),
+                                        qMax(MinimumNoteSide, s.number(SettingKey::edH))));
         }
         if (s.choice(SettingKey::rgScreenPosition) == 1)
             note->move(s.number(SettingKey::edX), s.number(SettingKey::edY));
@@ -125,15 +124,14 @@ TfSObject *NoteList::NewSObject()
             centreInWorkArea(note);
         int colour = 1;
         if (previous)
-            colour = s.choice(SettingKey::rgColor) == 0 ? previous->lbTag % 4 + 1 : previous->lbTag;
-        note->lbTag = colour;
-        note->setPnlColors(note);
-        note->topmost = s.choice(SettingKey::rgStyle) == 0 ? -1 : 0;
+            colour =
+                s.choice(SettingKey::rgColor) == 0 ? previous->lbTag() % 4 + 1 : previous->lbTag();
+        note->setColor(colour);
 
         note->show();
-        note->state = -1;
-        note->typeObject = 1;
-        note->applyTopMost();
+        note->setRollState(-1);
+        note->setTopMost(s.choice(SettingKey::rgStyle) == 0);
+        // The content of a new note: text only.
         note->getObject();
         if (!note->saveParams())
             pDB->raiseLastError();
@@ -146,10 +144,9 @@ TfSObject *NoteList::NewSObject()
     m_last = note;
     note->raise();
     note->activateWindow();
-    note->sObject->funcobj->setFocus();
+    note->sObject()->funcobj->setFocus();
     addToMenu(note);
-    note->menu_showed = true;
-    note->buttonsVisible();
+    note->setButtonPanel(true, true);
     return note;
 }
 
@@ -201,27 +198,26 @@ void NoteList::addToMenu(TfSObject *note)
         m_separator->setData(SeparatorTag);
         m_menu->insertAction(top, m_separator);
     }
-    const QString firstLine = note->sObject ? note->sObject->getFirstLine() : QString();
+    const QString firstLine = note->sObject() ? note->sObject()->getFirstLine() : QString();
     auto *item = new QAction(firstLine.isEmpty() ? QStringLiteral("Без имени") : firstLine, m_menu);
-    item->setData(m_menuTag);
-    if (note->lbTag >= 1 && note->lbTag <= 4)
-        item->setIcon(Glyphs::colorSwatch(note->lbTag));
+    const int tag = m_menuTag++;
+    item->setData(tag);
+    if (note->lbTag() >= 1 && note->lbTag() <= 4)
+        item->setIcon(Glyphs::colorSwatch(note->lbTag()));
     connect(item, &QAction::triggered, this, [this, item] { ObjClick(item); });
-    note->Tag = m_menuTag;
-    ++m_menuTag;
     m_menu->insertAction(m_menu->actions().value(0), item);
-    note->setCaptMenu(note->Tag);
+    note->attachToTrayEntry(tag);
 }
 
 void NoteList::ObjClick(QAction *item)
 {
     const int tag = item->data().toInt();
     for (TfSObject *note : std::as_const(m_list)) {
-        if (note->Tag == tag) {
+        if (note->Tag() == tag) {
             note->raise();
             note->activateWindow();
-            if (note->sObject)
-                note->sObject->funcobj->setFocus();
+            if (note->sObject())
+                note->sObject()->funcobj->setFocus();
         }
     }
 }
@@ -282,7 +278,7 @@ NoteList::ExitFailure NoteList::saveAllAtExit(QDeadlineTimer deadline)
                 bounded.emplace(*pDB->Connection, int(qMax<qint64>(0, deadline.remainingTime())));
             note->saveAtExit();
         } catch (const std::exception &e) {
-            qCWarning(lcShell, "note %d could not be saved: %s", note->id, e.what());
+            qCWarning(lcShell, "note %d could not be saved: %s", note->id(), e.what());
             if (!note->hasUnsavedText())
                 continue;
             ++failure.count;
@@ -301,7 +297,8 @@ void NoteList::leaveUnsavedText()
     QList<SaveTrouble::UnsavedText> texts;
     for (const TfSObject *note : std::as_const(m_list)) {
         if (note->hasUnsavedText())
-            texts.append({note->id, note->sObject->getFirstLine(), note->sObject->plainText()});
+            texts.append(
+                {note->id(), note->sObject()->getFirstLine(), note->sObject()->plainText()});
     }
     QString error;
     if (SaveTrouble::writeRescue(exePath, texts, &error)) {
@@ -362,7 +359,7 @@ void NoteList::freeAll()
 {
     if (m_menu) {
         for (const auto &note : m_windows)
-            note->delFromMenu(note->Tag);
+            note->delFromMenu(note->Tag());
     }
     m_list.clear();
     m_last = nullptr;
@@ -410,7 +407,7 @@ TfSObject *NoteList::restoreNote(TDataSet &ds)
         // A window half made stays no part of the list: at exit it would store itself as shown.
         if (m_windows.size() > before) {
             TfSObject *note = m_windows.back().get();
-            note->delFromMenu(note->Tag);
+            note->delFromMenu(note->Tag());
             forget(note);
         }
         throw;

@@ -386,11 +386,7 @@ void TfArchive::restoreOneStick(int id)
     TfSObject *note = Main->notes->restoreNote(*noteRow(id));
     // The button panel shows open when panels fold only by their button, without counting as
     // opened by the user.
-    note->menu_showed = false;
-    if (Main->settings.choice(SettingKey::rgAutoClose) == 1)
-        note->buttonsVisible();
-    else
-        note->buttonsUnVisible();
+    note->setButtonPanel(Main->settings.choice(SettingKey::rgAutoClose) == 1, false);
     transaction.commit();
     note->raise();
     note->activateWindow();

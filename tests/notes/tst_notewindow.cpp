@@ -90,19 +90,18 @@ private slots:
         QFETCH(bool, anything);
         const int id = TestDb::insertNote(QStringLiteral("'n', 1, 1, 2, 3, 4, 1, -1, -1, 1, 0, 5"));
         TfSObject *note = NoteFixture::newWindow();
-        note->id = id;
-        note->resize(300, 250);
-        note->h = 250;
-        note->state = -1;
+        note->setId(id);
+        note->setUnrolledSize(QSize(300, 250));
+        note->setRollState(-1);
         note->move(40, situation == QLatin1String("bottom")
                            ? QGuiApplication::primaryScreen()->virtualGeometry().height()
                            : 50);
-        note->lbTag = 3;
-        note->topmost = 0;
+        note->setColor(3);
+        note->setTopMost(false);
         if (situation != QLatin1String("early"))
             note->getObject();
         if (situation == QLatin1String("rolled"))
-            note->state = 0;
+            note->setRollState(0);
         if (situation == QLatin1String("closed"))
             note->FormClose();
         {
@@ -139,9 +138,9 @@ private slots:
         TfSObject *note = openNote(id);
         QCOMPARE(note->windowTitle(), QStringLiteral("first line"));
         QCOMPARE(note->lbCaption->text(), st == 0 ? QStringLiteral("first line") : QString());
-        QCOMPARE(note->sObject->funcobj->palette().color(QPalette::Base), toQColor(colors[cl]));
+        QCOMPARE(note->sObject()->funcobj->palette().color(QPalette::Base), toQColor(colors[cl]));
         QCOMPARE(note->palette().color(QPalette::Window), toQColor(colors[cl]));
-        QCOMPARE(note->sObject->form->pnScroller->palette().color(QPalette::Window),
+        QCOMPARE(note->sObject()->form->pnScroller->palette().color(QPalette::Window),
                  toQColor(colors[cl]));
     }
 
@@ -149,8 +148,13 @@ private slots:
     {
         const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
-        note->head =
-            QString(254, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
+        note->sObject()->funcobj->setPlainText(QString(254, QLatin1Char('a')) +
+                                               QStringLiteral("\U0001F600") +
+                                               QStringLiteral("tail\nsecond line"));
+        // Rolling up takes the first line as the head; it stays when the note unrolls.
+        note->bOpensClick();
+        note->bOpensClick();
+        QCOMPARE(note->state(), -1);
         QVERIFY(note->saveParams());
         QCOMPARE(column(id, "head").toString(), QString(254, QLatin1Char('a')));
         QCOMPARE(column(id, "w").toInt(), 300);
@@ -179,7 +183,7 @@ private slots:
         appStarted = started;
         const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
-        note->sObject->funcobj->setPlainText(QStringLiteral("first\nsecond"));
+        note->sObject()->funcobj->setPlainText(QStringLiteral("first\nsecond"));
         deactivate(note);
         QCOMPARE(column(id, "tData").toString() == QLatin1String("first\r\nsecond\r\n"),
                  savedOnFocusLoss);
@@ -214,7 +218,7 @@ private slots:
         appStarted = started;
         const int delay = TfSObject::idleSaveDelay;
         TfSObject::idleSaveDelay = 0;
-        QTest::keyClicks(note->sObject->funcobj, QStringLiteral("typed"));
+        QTest::keyClicks(note->sObject()->funcobj, QStringLiteral("typed"));
         TfSObject::idleSaveDelay = delay;
         QCOMPARE(note->idleSaveTimer->isActive(), saved);
         if (saved)
@@ -244,7 +248,7 @@ private slots:
         QVERIFY(pDB->CMD(QStringLiteral("create temp trigger refuse before update on objects "
                                         "begin select raise(abort, 'refused by the test'); end")));
         note->idleSaveTimer->setInterval(0);
-        QTest::keyClicks(note->sObject->funcobj, QStringLiteral("typed"));
+        QTest::keyClicks(note->sObject()->funcobj, QStringLiteral("typed"));
         if (!byTimer) {
             note->idleSaveTimer->stop();
             deactivate(note);
@@ -275,7 +279,7 @@ private slots:
         QList<int> savedAt; // the seconds at which the row took the text typed so far
         for (int second = 0; second <= 12; ++second) {
             const QString word = QStringLiteral("w%1 ").arg(second);
-            QTest::keyClicks(note->sObject->funcobj, word);
+            QTest::keyClicks(note->sObject()->funcobj, word);
             typed += word;
             QCoreApplication::processEvents();
             if (column(id, "tData").toString() == typed + QStringLiteral("\r\n"))
@@ -298,7 +302,7 @@ private slots:
         note->resize(300, 277);
         QTRY_COMPARE(note->height(), 277);
         note->bOpensClick();
-        QCOMPARE(note->state, 0);
+        QCOMPARE(note->state(), 0);
         QTRY_COMPARE(note->height(), note->captionHeight());
         QCOMPARE(column(id, "st").toInt(), 0);
         QCOMPARE(column(id, "h").toInt(), 277);
@@ -338,19 +342,19 @@ private slots:
     {
         const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
-        note->lbTag = 4;
+        note->setColor(4);
         note->bColorClick();
-        QCOMPARE(note->lbTag, 1);
+        QCOMPARE(note->lbTag(), 1);
         QCOMPARE(column(id, "cl").toInt(), 1);
         QCOMPARE(note->Panel2->palette().color(QPalette::Window), toQColor(colors[1]));
-        QCOMPARE(note->sObject->funcobj->palette().color(QPalette::Base), toQColor(colors[1]));
+        QCOMPARE(note->sObject()->funcobj->palette().color(QPalette::Base), toQColor(colors[1]));
         // The caption keeps its blue text on every colour.
         QCOMPARE(note->lbCaption->palette().color(QPalette::Window), toQColor(colors[1]));
         QCOMPARE(note->lbCaption->palette().color(QPalette::WindowText), QColor(Qt::blue));
         // The button shows the colour a click gives next; the tray entry the note's own.
         QVERIFY(samePicture(note->bColor->icon(), Glyphs::colorButton(2)));
         QAction *item = NoteFixture::trayMenu().actions().value(0);
-        QCOMPARE(item->data().toInt(), note->Tag);
+        QCOMPARE(item->data().toInt(), note->Tag());
         QVERIFY(samePicture(item->icon(), Glyphs::colorSwatch(1).pixmap(16, 16)));
     }
 
@@ -370,17 +374,19 @@ private slots:
         QFETCH(bool, folds);
         settings().set(SettingKey::rgAutoClose, autoClose);
         TfSObject *note = openNote(TestDb::insertNote());
-        note->menu_showed = false;
-        note->buttonsUnVisible();
+        note->setButtonPanel(false, false);
         const int timerBefore = note->Timer1->timerId();
         note->bExpressClick();
-        QVERIFY(note->menu_showed);
+        QVERIFY(note->menu_showed());
         QVERIFY(!note->bColor->isHidden());
         // The timer runs from creation; opening the panel does not restart it.
         QCOMPARE(note->Timer1->timerId(), timerBefore);
-        note->thisMouse = mouseOnButtons;
+        if (mouseOnButtons) {
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(note->bColor, &enter);
+        }
         note->Timer1Timer();
-        QCOMPARE(!note->menu_showed, folds);
+        QCOMPARE(!note->menu_showed(), folds);
         QCOMPARE(note->bColor->isHidden(), folds);
         QCOMPARE(note->Timer1->isActive(), !folds);
         if (folds) {
@@ -392,12 +398,12 @@ private slots:
     void sliderSpringsBackTo50()
     {
         TfSObject *note = openNote(TestDb::insertNote());
-        QCOMPARE(note->alphaBlendValue, 220);
+        QCOMPARE(note->alphaBlendValue(), 220);
         note->smTrackBar->setValue(0);
         QCOMPARE(note->smTrackBar->value(), 50);
-        QCOMPARE(note->alphaBlendValue, 50);
+        QCOMPARE(note->alphaBlendValue(), 50);
         note->smTrackBar->setValue(255);
-        QCOMPARE(note->alphaBlendValue, 255);
+        QCOMPARE(note->alphaBlendValue(), 255);
     }
 
     // The archive's preview shows the content only and writes nothing.
@@ -406,16 +412,16 @@ private slots:
         const int id = TestDb::insertNote();
         pDB->CMD(QStringLiteral("update objects set tData='kept' where nid_object=%1").arg(id));
         TfSObject preview(settings(), nullptr, TfSObject::Mode::Preview);
-        QVERIFY(preview.simpleMode);
+        QVERIFY(preview.simpleMode());
         QVERIFY(!preview.lvIcons && !preview.smTrackBar && !preview.pspl);
         // The content alone: no caption bar, no bottom strip.
         QVERIFY(preview.Panel1->isHidden());
         QVERIFY(preview.sBevel1->isHidden());
         QVERIFY(preview.pnlBottom->isHidden());
         preview.loadPreview(id, *noteRow(id));
-        QVERIFY(preview.sObject->funcobj->isReadOnly());
+        QVERIFY(preview.sObject()->funcobj->isReadOnly());
         QVERIFY(!preview.acceptDrops());
-        preview.sObject->funcobj->setPlainText(QStringLiteral("changed"));
+        preview.sObject()->funcobj->setPlainText(QStringLiteral("changed"));
         preview.resize(500, 400);
         deactivate(&preview);
         preview.saveTimerTimer();
@@ -429,14 +435,16 @@ private slots:
     void onTopButtonToggles()
     {
         const int id = TestDb::insertNote();
+        pDB->CMD(QStringLiteral("update objects set tm=1 where nid_object=?"), {id});
         TfSObject *note = openNote(id);
-        note->topmost = 1;
+        QCOMPARE(note->topmost(), -1);
+        QVERIFY(note->windowFlags() & Qt::WindowStaysOnTopHint);
         note->bTopMostClick();
-        QCOMPARE(note->topmost, 0);
+        QCOMPARE(note->topmost(), 0);
         QVERIFY(!(note->windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(column(id, "tm").toInt(), 0);
         note->bTopMostClick();
-        QCOMPARE(note->topmost, -1);
+        QCOMPARE(note->topmost(), -1);
         QVERIFY(note->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(column(id, "tm").toInt(), -1);
     }

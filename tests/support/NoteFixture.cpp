@@ -113,10 +113,10 @@ TfSObject *loadNote(int id)
     TfSObject *note = newWindow();
     note->loadFromRow(*noteRow(id));
     auto *item = new QAction(QStringLiteral("entry"), &trayMenu());
-    item->setData(state().nextTag);
-    note->Tag = state().nextTag++;
+    const int tag = state().nextTag++;
+    item->setData(tag);
     trayMenu().insertAction(trayMenu().actions().value(0), item);
-    note->setCaptMenu(note->Tag);
+    note->attachToTrayEntry(tag);
     note->show();
     return note;
 }
