@@ -37,8 +37,8 @@ void TfSObject::loadFromRow(TDataSet &row, const std::function<void()> &placed)
     // A missing attribute takes what a new note would get.
     const int defaultW = qMax(MinimumNoteSide, s.number(SettingKey::edW));
     const int defaultH = qMax(MinimumNoteSide, s.number(SettingKey::edH));
-    m_h = rowAttribute(row, "h", defaultH);
-    resize(rowAttribute(row, "w", defaultW), m_h);
+    const int unrolledHeight = rowAttribute(row, "h", defaultH);
+    setUnrolledSize(QSize(rowAttribute(row, "w", defaultW), unrolledHeight));
     setRollState(rowAttribute(row, "st", -1));
     move(rowAttribute(row, "l", s.number(SettingKey::edX)),
          rowAttribute(row, "t", s.number(SettingKey::edY)));

@@ -107,7 +107,7 @@ private:
     bool m_restoring = false; // restoreNote at work
 
 public:
-    // Builds the window of an archived note coming back (loadNote); when that fails, the
-    // half-made window is gone again and the error raised.
+    // Builds the window of an archived note coming back (loadNote), which writes nothing to its
+    // row meanwhile; when that fails, the half-made window is gone again and the error raised.
     TfSObject *restoreNote(TDataSet &ds);
 };
