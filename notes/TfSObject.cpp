@@ -52,8 +52,6 @@
 #include <QUrl>
 #include <optional>
 
-bool noSaveParams = false;
-bool previewCreation = false;
 int TfSObject::slideDuration = 250;
 int TfSObject::idleSaveDelay = 2000;
 std::function<qint64()> TfSObject::steadyClock = [] {
@@ -149,23 +147,6 @@ std::optional<BusyTimeout> boundedWait(int ms)
     return std::optional<BusyTimeout>(std::in_place, *pDB->Connection, ms);
 }
 
-// Sets noSaveParams for the lifetime of the object.
-class NoSaveParams
-{
-public:
-    NoSaveParams()
-        : m_before(noSaveParams)
-    {
-        noSaveParams = true;
-    }
-    ~NoSaveParams() { noSaveParams = m_before; }
-    NoSaveParams(const NoSaveParams &) = delete;
-    NoSaveParams &operator=(const NoSaveParams &) = delete;
-
-private:
-    bool m_before;
-};
-
 // The height of all screens together; none without a screen.
 std::optional<int> virtualScreenHeight()
 {
@@ -177,7 +158,7 @@ std::optional<int> virtualScreenHeight()
 
 } // namespace
 
-TfSObject::TfSObject(Settings &settings, NoteHost *host, QWidget *parent)
+TfSObject::TfSObject(Settings &settings, NoteHost *host, Mode mode, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_settings(settings)
     , m_host(host)
@@ -187,13 +168,25 @@ TfSObject::TfSObject(Settings &settings, NoteHost *host, QWidget *parent)
     setWindowTitle(QStringLiteral("fSObject"));
     resize(312, 292);
     buildControls();
-    setWindowOpacity(alphaBlendValue / 255.0);
+    setWindowOpacity(m_alphaBlendValue / 255.0);
+    m_simpleMode = mode == Mode::Preview;
     FormCreate();
+}
+
+TfSObject::SavesSuspended::SavesSuspended(TfSObject &note)
+    : m_note(note)
+{
+    ++m_note.m_savesSuspended;
+}
+
+TfSObject::SavesSuspended::~SavesSuspended()
+{
+    --m_note.m_savesSuspended;
 }
 
 TfSObject::~TfSObject()
 {
-    delete sObject;
+    delete m_sObject;
 }
 
 void TfSObject::buildControls()
@@ -318,17 +311,19 @@ void TfSObject::buildControls()
 
 void TfSObject::FormCreate()
 {
-    simpleMode = false;
-    if (previewCreation) {
-        simpleMode = true;
+    if (m_simpleMode) {
+        // The content alone: no caption bar, no bottom strip.
+        Panel1->hide();
+        sBevel1->hide();
+        pnlBottom->hide();
         return;
     }
     RtfSave = true;
     STState = 1;
-    menu_showed = false;
-    topmost = -1;
+    m_menu_showed = false;
+    m_topmost = -1;
     oldtopmost = -1;
-    h = 200;
+    m_h = 200;
     setGlyph(bColor, Glyphs::colorButton(1));
     setGlyph(bTopMost, Glyphs::topMost(true));
     setGlyph(bOpens, Glyphs::opens(false));
@@ -377,8 +372,8 @@ void TfSObject::FormCreate()
     pspl->hide();
     pspl->setGrip(Glyphs::splitter());
     connect(pspl, &TPSplitter::dragged, this, [this](int height) {
-        if (sObject)
-            sObject->form->keepStripHeight(height);
+        if (m_sObject)
+            m_sObject->form->keepStripHeight(height);
     });
 }
 
@@ -389,9 +384,9 @@ int TfSObject::captionHeight() const
 
 void TfSObject::showDragBar()
 {
-    if (simpleMode || !pspl || !sObject || sObject->form->pnScroller->isHidden())
+    if (m_simpleMode || !pspl || !m_sObject || m_sObject->form->pnScroller->isHidden())
         return;
-    pspl->control = sObject->form->pnScroller;
+    pspl->control = m_sObject->form->pnScroller;
     pspl->position();
     pspl->show();
 }
@@ -399,14 +394,14 @@ void TfSObject::showDragBar()
 void TfSObject::fitStrip()
 {
     // A rolled-up note has no content area to share.
-    if (!sObject || (state == 0 && !simpleMode))
+    if (!m_sObject || (m_state == 0 && !m_simpleMode))
         return;
-    int room = Panel2->height() - sObject->funcobj->oneLineHeight();
+    int room = Panel2->height() - m_sObject->funcobj->oneLineHeight();
     if (lvIcons && !lvIcons->isHidden())
         room -= lvIcons->height();
     if (pspl)
         room -= TPSplitter::BarHeight;
-    sObject->form->fitStripHeight(room);
+    m_sObject->form->fitStripHeight(room);
     if (pspl)
         pspl->maximum = room;
 }
@@ -415,29 +410,29 @@ void TfSObject::fitStrip()
 
 void TfSObject::getObject()
 {
-    if (typeObject == 0)
-        typeObject = 1;
-    sObject = new TFunctional(typeObject, m_settings);
-    sObject->typeObject = typeObject;
-    QWidget *editor = sObject->funcobj;
+    if (m_typeObject == 0)
+        m_typeObject = 1;
+    m_sObject = new TFunctional(m_typeObject, m_settings);
+    m_sObject->typeObject = m_typeObject;
+    QWidget *editor = m_sObject->funcobj;
     editor->setParent(Panel2);
     static_cast<QBoxLayout *>(Panel2->layout())->addWidget(editor, 1);
     editor->show();
-    sObject->setColor(Panel2->palette().color(QPalette::Window));
-    sObject->idObj = id;
-    sObject->form->idObj = id;
-    sObject->form->preview = simpleMode;
-    if (!simpleMode)
+    m_sObject->setColor(Panel2->palette().color(QPalette::Window));
+    m_sObject->idObj = m_id;
+    m_sObject->form->idObj = m_id;
+    m_sObject->form->preview = m_simpleMode;
+    if (!m_simpleMode)
         setAcceptDrops(true);
     iconExtensions.clear();
-    imlIcons.clear();
-    connect(sObject->funcobj->document(), &QTextDocument::contentsChanged, this,
+    m_imlIcons.clear();
+    connect(m_sObject->funcobj->document(), &QTextDocument::contentsChanged, this,
             &TfSObject::textChanged);
 }
 
 bool TfSObject::saveParams()
 {
-    if (noSaveParams || !sObject || m_closed || simpleMode)
+    if (savesSuspended() || !m_sObject || m_closed || m_simpleMode)
         return true;
     // The attributes are written again at their next change: no freeze behind a lock for them.
     const auto bounded = boundedWait(AutomaticSaveWaitMs);
@@ -446,25 +441,25 @@ bool TfSObject::saveParams()
     values.h = height();
     values.l = x();
     values.t = y();
-    values.cl = lbTag;
-    values.tm = topmost;
-    values.st = state;
-    values.arch = arch;
+    values.cl = m_lbTag;
+    values.tm = m_topmost;
+    values.st = m_state;
+    values.arch = m_arch;
     values.dtChange = QDateTime::currentDateTime();
-    values.head = cutHead(head);
-    values.ty = typeObject;
-    values.PictureType = pictureType;
+    values.head = cutHead(m_head);
+    values.ty = m_typeObject;
+    values.PictureType = m_pictureType;
     // A strip height never stored stands for the usual 150 pixels, never 0.
     values.PictureHeight =
-        sObject->form->PictureHeight > 0 ? sObject->form->PictureHeight : DefaultStripHeight;
+        m_sObject->form->PictureHeight > 0 ? m_sObject->form->PictureHeight : DefaultStripHeight;
     // A rolled-up note keeps its stored size and place; one at the screen's bottom edge keeps
     // its stored top and strip height.
     NoteColumns columns = NoteColumns::Attributes;
-    if (state != 0) {
+    if (m_state != 0) {
         columns = y() == virtualScreenHeight().value_or(-1) ? NoteColumns::AndSize
                                                             : NoteColumns::AndSizeAndTop;
     }
-    return storeAttributes(id, values, columns);
+    return storeAttributes(m_id, values, columns);
 }
 
 void TfSObject::saveContent()
@@ -472,17 +467,17 @@ void TfSObject::saveContent()
     idleSaveTimer->stop();
     m_unsavedSince = -1;
     saveShortCuts();
-    sObject->saveData();
-    sObject->funcobj->document()->setModified(false);
+    m_sObject->saveData();
+    m_sObject->funcobj->document()->setModified(false);
 }
 
 void TfSObject::WMActivate(bool active)
 {
-    if (simpleMode || active)
+    if (m_simpleMode || active)
         return;
-    if (RtfSave && appStarted && sObject && !m_closed &&
+    if (RtfSave && appStarted && m_sObject && !m_closed &&
         m_settings.choice(SettingKey::rgAutoSave) == 0) {
-        setCaptMenu(Tag);
+        setCaptMenu(m_Tag);
         autoSave();
     }
     RtfSave = true;
@@ -492,18 +487,18 @@ void TfSObject::WMActivate(bool active)
 
 void TfSObject::saveTimerTimer()
 {
-    if (simpleMode || m_closed || !sObject)
+    if (m_simpleMode || m_closed || !m_sObject)
         return;
     if (m_settings.choice(SettingKey::rgAutoSave) == 1) {
         autoSave();
-        setCaptMenu(Tag);
+        setCaptMenu(m_Tag);
     }
 }
 
 void TfSObject::textChanged()
 {
     // Only what the user changed counts; loading a note's text marks nothing as changed.
-    if (simpleMode || m_closed || !appStarted || !sObject->funcobj->document()->isModified())
+    if (m_simpleMode || m_closed || !appStarted || !m_sObject->funcobj->document()->isModified())
         return;
     // While saving fails, the program around the note tries again by itself.
     if (m_settings.choice(SettingKey::rgAutoSave) != 0 || m_saveFailed)
@@ -518,7 +513,7 @@ void TfSObject::textChanged()
 
 void TfSObject::idleSaveTimerTimer()
 {
-    if (simpleMode || m_closed || !sObject || m_settings.choice(SettingKey::rgAutoSave) != 0)
+    if (m_simpleMode || m_closed || !m_sObject || m_settings.choice(SettingKey::rgAutoSave) != 0)
         return;
     autoSave();
 }
@@ -534,7 +529,7 @@ void TfSObject::autoSave()
 
 bool TfSObject::saveAutomatically()
 {
-    if (simpleMode || m_closed || !sObject)
+    if (m_simpleMode || m_closed || !m_sObject)
         return true;
     try {
         // Never long behind another program's lock: the person goes on working meanwhile.
@@ -542,7 +537,7 @@ bool TfSObject::saveAutomatically()
         saveContent();
     } catch (const EDatabaseError &e) {
         m_saveFailed = true;
-        qCWarning(lcNotes, "note %d was not saved: %s", id, e.what());
+        qCWarning(lcNotes, "note %d was not saved: %s", m_id, e.what());
         if (m_host)
             m_host->autoSaveFailed(e.code(), e.message());
         return false;
@@ -555,12 +550,12 @@ bool TfSObject::saveAutomatically()
 
 bool TfSObject::hasUnsavedText() const
 {
-    return !m_closed && !simpleMode && sObject && sObject->funcobj->document()->isModified();
+    return !m_closed && !m_simpleMode && m_sObject && m_sObject->funcobj->document()->isModified();
 }
 
 void TfSObject::saveAtExit()
 {
-    if (m_closed || simpleMode || !sObject)
+    if (m_closed || m_simpleMode || !m_sObject)
         return;
     saveContent();
     saveParams();
@@ -570,7 +565,7 @@ void TfSObject::readShortCuts()
 {
     if (!lvIcons)
         return;
-    const auto ds = noteRow(id);
+    const auto ds = noteRow(m_id);
     if (ds->IsEmpty())
         return;
     const QString stored = ds->FieldByName(QStringLiteral("ShortCuts")).AsString();
@@ -582,10 +577,10 @@ void TfSObject::readShortCuts()
         int icon = indexOfExtension(iconExtensions, extension);
         if (icon < 0) {
             iconExtensions.append(extension);
-            imlIcons.append(Shell::fileIcon(path));
-            icon = int(imlIcons.size()) - 1;
+            m_imlIcons.append(Shell::fileIcon(path));
+            icon = int(m_imlIcons.size()) - 1;
         }
-        new QListWidgetItem(imlIcons.at(icon), path, lvIcons);
+        new QListWidgetItem(m_imlIcons.at(icon), path, lvIcons);
         lvIcons->show();
         setlvIconsHeight();
     }
@@ -593,9 +588,9 @@ void TfSObject::readShortCuts()
 
 void TfSObject::saveShortCuts()
 {
-    if (simpleMode || !lvIcons)
+    if (m_simpleMode || !lvIcons)
         return;
-    const auto ds = noteRow(id);
+    const auto ds = noteRow(m_id);
     if (ds->IsEmpty())
         return;
     QString text;
@@ -610,7 +605,7 @@ void TfSObject::saveShortCuts()
 
 void TfSObject::ListView1SelectItem(QListWidgetItem *item)
 {
-    CurrentItem = item;
+    m_CurrentItem = item;
 }
 
 void TfSObject::ListView1DblClick(QListWidgetItem *item)
@@ -635,14 +630,15 @@ void TfSObject::setlvIconsHeight()
         return;
     const int columns = roundHalfEven(double(lvIcons->width()) / IconCell);
     const int rows = roundHalfEven(double(lvIcons->height()) / IconCell);
-    FShowVert = false;
+    m_FShowVert = false;
     if (lvIcons->count() > columns * rows) {
         if (lvIcons->height() + IconCell < 2 * IconCell)
             lvIcons->setFixedHeight(lvIcons->height() + IconCell);
         else
-            FShowVert = true;
+            m_FShowVert = true;
     }
-    lvIcons->setVerticalScrollBarPolicy(FShowVert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    lvIcons->setVerticalScrollBarPolicy(m_FShowVert ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
     fitStrip();
 }
 
@@ -660,19 +656,19 @@ void TfSObject::setCapts()
         button->setAccessibleName(hint);
     }
     Panel5->setToolTip(langText(QStringLiteral("13007")));
-    if (sObject)
-        sObject->form->setCapts();
+    if (m_sObject)
+        m_sObject->form->setCapts();
 }
 
 void TfSObject::setLbls()
 {
-    if (!sObject)
+    if (!m_sObject)
         return;
     const int choice = m_settings.choice(SettingKey::rgShowPictFileName);
     if (choice == 0)
-        sObject->form->setFileNameLabelHeights(13);
+        m_sObject->form->setFileNameLabelHeights(13);
     else if (choice == 1)
-        sObject->form->setFileNameLabelHeights(0);
+        m_sObject->form->setFileNameLabelHeights(0);
 }
 
 // ---- button panel, roll-up, on top, colour ----
@@ -693,12 +689,12 @@ void TfSObject::buttonsUnVisible()
 
 void TfSObject::bExpressClick()
 {
-    if (menu_showed) {
-        menu_showed = false;
+    if (m_menu_showed) {
+        m_menu_showed = false;
         buttonsUnVisible();
         return;
     }
-    menu_showed = true;
+    m_menu_showed = true;
     buttonsVisible();
     m_panelOpened.start();
     // A running timer keeps its interval: the panel folds at its next tick.
@@ -708,31 +704,58 @@ void TfSObject::bExpressClick()
 
 void TfSObject::Timer1Timer()
 {
-    if (thisMouse || m_settings.choice(SettingKey::rgAutoClose) != 0 || !menu_showed)
+    if (thisMouse || m_settings.choice(SettingKey::rgAutoClose) != 0 || !m_menu_showed)
         return;
-    menu_showed = false;
+    m_menu_showed = false;
     buttonsUnVisible();
     Timer1->stop();
 }
 
+void TfSObject::setButtonPanel(bool shown, bool open)
+{
+    m_menu_showed = open;
+    if (shown)
+        buttonsVisible();
+    else
+        buttonsUnVisible();
+}
+
+void TfSObject::setUnrolledSize(QSize size)
+{
+    m_h = size.height();
+    resize(size);
+}
+
+void TfSObject::setColor(int colour)
+{
+    m_lbTag = colour;
+    setPnlColors(this);
+}
+
+void TfSObject::setTopMost(bool onTop)
+{
+    m_topmost = onTop ? -1 : 0;
+    applyTopMost();
+}
+
 void TfSObject::setRollState(int st)
 {
-    state = st == -1 ? -1 : 0;
-    const bool unrolled = state == -1;
+    m_state = st == -1 ? -1 : 0;
+    const bool unrolled = m_state == -1;
     setGlyph(bOpens, Glyphs::opens(!unrolled));
     // While rolled up only the caption bar shows.
     sBevel1->setVisible(unrolled);
     sPanel3->setVisible(unrolled);
-    resize(width(), unrolled ? h : captionHeight());
+    resize(width(), unrolled ? m_h : captionHeight());
 }
 
 void TfSObject::bOpensClick()
 {
-    const int rolled = ~state;
+    const int rolled = ~m_state;
     if (rolled == 0) {
-        h = height();
-        head = sObject ? sObject->getFirstLine() : QString();
-        lbCaption->setText(head);
+        m_h = height();
+        m_head = m_sObject ? m_sObject->getFirstLine() : QString();
+        lbCaption->setText(m_head);
     } else {
         lbCaption->clear();
     }
@@ -742,7 +765,7 @@ void TfSObject::bOpensClick()
 
 void TfSObject::applyTopMost()
 {
-    const bool onTop = topmost == -1;
+    const bool onTop = m_topmost == -1;
     setGlyph(bTopMost, Glyphs::topMost(onTop));
     if (testAttribute(Qt::WA_WState_Created) &&
         bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
@@ -756,32 +779,32 @@ void TfSObject::applyTopMost()
 void TfSObject::bTopMostClick()
 {
     // Any stored non-zero value stands for on top; in memory the note keeps -1 or 0.
-    topmost = topmost != 0 ? 0 : -1;
+    m_topmost = m_topmost != 0 ? 0 : -1;
     applyTopMost();
     saveParams();
 }
 
 void TfSObject::bColorClick()
 {
-    int colour = lbTag + 1;
+    int colour = m_lbTag + 1;
     if (colour > 4)
         colour = 1;
     setGlyph(bColor, Glyphs::colorButton(colour % 4 + 1));
-    lbTag = colour;
+    m_lbTag = colour;
     setPnlColors(this);
-    if (sObject)
-        sObject->setColor(Panel2->palette().color(QPalette::Window));
+    if (m_sObject)
+        m_sObject->setColor(Panel2->palette().color(QPalette::Window));
     buttonsUnVisible();
     bExpress->hide();
     bExpress->show();
     buttonsVisible();
     saveParams();
-    setColorMenu(Tag);
+    setColorMenu(m_Tag);
 }
 
 void TfSObject::setPnlColors(TfSObject *fsObject)
 {
-    const int index = fsObject->lbTag >= 1 && fsObject->lbTag <= 4 ? fsObject->lbTag : 1;
+    const int index = fsObject->m_lbTag >= 1 && fsObject->m_lbTag <= 4 ? fsObject->m_lbTag : 1;
     const QColor colour = toQColor(colors[index]);
     auto paint = [&](QWidget *w) {
         if (!w)
@@ -794,13 +817,13 @@ void TfSObject::setPnlColors(TfSObject *fsObject)
     };
     // The window's panels take the colour from the window itself; what keeps a palette of its
     // own (the editor, the strip while it still sits on its holder form) is painted directly.
-    if (fsObject->sObject) {
-        TfFunctional *form = fsObject->sObject->form;
+    if (fsObject->m_sObject) {
+        TfFunctional *form = fsObject->m_sObject->form;
         for (QWidget *w : {form->pnScroller, form->scroller, form->pnImgLeft, form->pnImgRight})
             paint(w);
         for (QWidget *picture : form->picturePanelWidgets())
             paint(picture);
-        paint(fsObject->sObject->funcobj);
+        paint(fsObject->m_sObject->funcobj);
     }
     paint(fsObject);
 }
@@ -812,7 +835,7 @@ void TfSObject::sTrackBar1Change()
         smTrackBar->setValue(50);
         return;
     }
-    alphaBlendValue = position;
+    m_alphaBlendValue = position;
     setWindowOpacity(position / 255.0);
 }
 
@@ -823,12 +846,18 @@ QAction *TfSObject::menuItem(int tag) const
     return m_host ? m_host->menuItem(tag) : nullptr;
 }
 
+void TfSObject::attachToTrayEntry(int tag)
+{
+    m_Tag = tag;
+    setCaptMenu(tag);
+}
+
 void TfSObject::setCaptMenu(int tag)
 {
     QAction *item = menuItem(tag);
     if (!item)
         return;
-    const QString line = sObject ? sObject->getFirstLine() : QString();
+    const QString line = m_sObject ? m_sObject->getFirstLine() : QString();
     const auto *menu = qobject_cast<QMenu *>(item->associatedObjects().value(0));
     const QFontMetrics metrics(menu ? menu->font() : font());
     bool cut = false;
@@ -846,8 +875,8 @@ void TfSObject::setCaptMenu(int tag)
 void TfSObject::setColorMenu(int tag)
 {
     QAction *item = menuItem(tag);
-    if (item && lbTag >= 1 && lbTag <= 4)
-        item->setIcon(Glyphs::colorSwatch(lbTag));
+    if (item && m_lbTag >= 1 && m_lbTag <= 4)
+        item->setIcon(Glyphs::colorSwatch(m_lbTag));
 }
 
 void TfSObject::delFromMenu(int tag)
@@ -860,7 +889,7 @@ void TfSObject::delFromMenu(int tag)
 
 bool TfSObject::isEmptyNote() const
 {
-    return typeObject == 1 && sObject && sObject->funcobj->document()->isEmpty();
+    return m_typeObject == 1 && m_sObject && m_sObject->funcobj->document()->isEmpty();
 }
 
 bool TfSObject::panelJustOpened() const
@@ -871,7 +900,7 @@ bool TfSObject::panelJustOpened() const
 
 void TfSObject::bArchiveClick()
 {
-    if (m_closed || !sObject || panelJustOpened())
+    if (m_closed || !m_sObject || panelJustOpened())
         return;
     if (isEmptyNote()) {
         removeNote();
@@ -879,31 +908,31 @@ void TfSObject::bArchiveClick()
     }
     if (!storeArchived())
         return;
-    delFromMenu(Tag);
+    delFromMenu(m_Tag);
     stopSaving();
     slideAway();
 }
 
 bool TfSObject::storeArchived()
 {
-    const QString headBefore = head;
-    head = sObject->getFirstLine();
-    arch = 1;
+    const QString headBefore = m_head;
+    m_head = m_sObject->getFirstLine();
+    m_arch = 1;
     try {
         // Stored at the place the note has before it slides away, whatever saving is chosen.
         Transaction transaction(*pDB);
         saveShortCuts();
-        sObject->saveData();
+        m_sObject->saveData();
         if (!saveParams())
             pDB->raiseLastError();
         transaction.commit();
     } catch (const std::exception &e) {
-        arch = 0;
-        head = headBefore;
+        m_arch = 0;
+        m_head = headBefore;
         reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
         return false;
     }
-    sObject->funcobj->document()->setModified(false);
+    m_sObject->funcobj->document()->setModified(false);
     return true;
 }
 
@@ -927,7 +956,7 @@ void TfSObject::slideAway()
 
 void TfSObject::bCloseClick()
 {
-    if (m_closed || !sObject || panelJustOpened())
+    if (m_closed || !m_sObject || panelJustOpened())
         return;
     if (m_settings.choice(SettingKey::rgToDeleteArchive) == 0 &&
         !ask(langTexts.value(3001), QStringLiteral("Tackly")))
@@ -937,14 +966,14 @@ void TfSObject::bCloseClick()
 
 bool TfSObject::removeNote()
 {
-    const NoSaveParams noSave;
+    const SavesSuspended noSave(*this);
     try {
-        deleteNoteRows(id);
+        deleteNoteRows(m_id);
     } catch (const std::exception &e) {
         reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
         return false;
     }
-    delFromMenu(Tag);
+    delFromMenu(m_Tag);
     stopSaving();
     finishClose();
     return true;
@@ -958,7 +987,7 @@ bool TfSObject::ask(const QString &message, const QString &caption)
 void TfSObject::reportFailure(const QString &what, const QString &detail)
 {
     const QString message = what + QLatin1Char('\n') + detail;
-    qCWarning(lcNotes, "note %d: %s", id, qPrintable(message));
+    qCWarning(lcNotes, "note %d: %s", m_id, qPrintable(message));
     if (m_host)
         m_host->showError(message);
 }
@@ -970,7 +999,7 @@ void TfSObject::FormKeyDown(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Delete:
         // A Delete typed in the text edits the text.
-        if (sObject && !sObject->funcobj->hasFocus() && !m_closed) {
+        if (m_sObject && !m_sObject->funcobj->hasFocus() && !m_closed) {
             event->accept();
             deleteSelectedPictures();
         }
@@ -995,7 +1024,7 @@ void TfSObject::deleteSelectedPictures()
 {
     if (!ask(langTexts.value(3001), QStringLiteral("Подтверждение")))
         return;
-    TfFunctional *form = sObject->form;
+    TfFunctional *form = m_sObject->form;
     QList<int> chosen;
     for (const PicturePanel *panel : form->picturePanels()) {
         if (panel->isSelected())
@@ -1029,7 +1058,7 @@ void TfSObject::keyPressEvent(QKeyEvent *event)
 
 QString TfSObject::droppedPicture(const QMimeData *data) const
 {
-    if (simpleMode || m_closed || !sObject || !data ||
+    if (m_simpleMode || m_closed || !m_sObject || !data ||
         m_settings.choice(SettingKey::rgShowPictures) != 1)
         return QString();
     // Only the first file of a drop counts.
@@ -1063,35 +1092,35 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
         reportFailure(langText(QStringLiteral("13011")), path + QLatin1Char('\n') + error);
         return false;
     }
-    TfFunctional *form = sObject->form;
+    TfFunctional *form = m_sObject->form;
     const bool firstPicture = form->picturePanels().isEmpty();
     // The first picture sets the strip's height: its own, at most half the window's.
     const int stripHeight = qMin(image.height(), roundHalfEven(height() / 2.0));
     try {
         Transaction transaction(*pDB);
-        sObject->addPicture(bytes, image, extension, path);
-        storePictureNote(transaction, id, extension);
+        m_sObject->addPicture(bytes, image, extension, path);
+        storePictureNote(transaction, m_id, extension);
         if (firstPicture)
-            storeStripHeight(transaction, id, stripHeight);
+            storeStripHeight(transaction, m_id, stripHeight);
         transaction.commit();
     } catch (const std::exception &e) {
         reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
         return false;
     }
-    typeObject = 2;
-    sObject->typeObject = 2;
-    pictureType = extension;
+    m_typeObject = 2;
+    m_sObject->typeObject = 2;
+    m_pictureType = extension;
     if (firstPicture) {
         form->setStripHeight(stripHeight);
         fitStrip();
     }
-    form->appendPicture(bytes, extension, path, sObject->nid_picture);
+    form->appendPicture(bytes, extension, path, m_sObject->nid_picture);
     if (form->pnScroller->isHidden()) {
         form->lendStrip(Panel2);
         form->pnScroller->show();
         showDragBar();
-        head = sObject->getFirstLine();
-        setCaptMenu(Tag);
+        m_head = m_sObject->getFirstLine();
+        setCaptMenu(m_Tag);
     }
     setPnlColors(this);
     form->setVisibleImgScroll();
@@ -1164,11 +1193,11 @@ bool TfSObject::event(QEvent *event)
 void TfSObject::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (simpleMode)
+    if (m_simpleMode)
         return;
     if (lvIcons)
         lvIcons->doItemsLayout();
-    if (state == -1 && (width() < MinimumNoteSide || height() < MinimumNoteSide)) {
+    if (m_state == -1 && (width() < MinimumNoteSide || height() < MinimumNoteSide)) {
         resize(qMax(width(), MinimumNoteSide), qMax(height(), MinimumNoteSide));
         saveParams();
         return;

@@ -23,12 +23,8 @@ class QToolButton;
 class NoteHost;
 class Settings;
 class TFunctional;
+class TDataSet;
 class TPSplitter;
-
-// While set, a note's saveParams writes nothing (restoring from the archive, deleting a note).
-extern bool noSaveParams;
-// Set while the archive creates a note window as its preview.
-extern bool previewCreation;
 
 // A note on the desktop: a frameless, semi-transparent window with a caption bar and buttons,
 // its content (editor, shortcut icons, picture strip) and a bottom strip with the transparency
@@ -37,39 +33,82 @@ class TfSObject : public QWidget
 {
     Q_OBJECT
 public:
+    // A note on the desktop, or the archive's preview of one: the content alone, read-only in
+    // use, without caption bar, bottom strip, shortcuts or drag bar, and never saved.
+    enum class Mode { Desktop, Preview };
+
     // settings: the program's settings, read while the note lives; host: the program around the
     // note (its tray entry, questions, help, opening files, error messages), or null for none.
-    explicit TfSObject(Settings &settings, NoteHost *host = nullptr, QWidget *parent = nullptr);
+    explicit TfSObject(Settings &settings, NoteHost *host = nullptr, Mode mode = Mode::Desktop,
+                       QWidget *parent = nullptr);
     ~TfSObject() override;
+
+    // Builds the window from the row of its note (every column of objects), as start-up and
+    // the archive's restore build it: size, roll state, place, on-top style, colour, content,
+    // shortcuts, picture strip, button panel, window title and caption. An attribute that is
+    // null or no number (a file edited by hand) takes what a new note would get, so that one bad
+    // row stops nothing. placed, when given, runs once the window has its size and place and
+    // before anything is painted: the program may move it there or change the palette. The
+    // window is left hidden and without a tray entry.
+    void loadFromRow(TDataSet &row, const std::function<void()> &placed = {});
+    // Builds the archive's preview (Mode::Preview) of note id from its row (cl and
+    // PictureHeight at least): colour, content and picture strip, the text read-only.
+    void loadPreview(int id, TDataSet &row);
+    // The integer in column of row, or fallback when it holds null or something that is no
+    // number (the trouble is logged).
+    static int rowAttribute(TDataSet &row, const char *column, int fallback);
+
+    // While one lives, saveParams writes nothing for the note: a window built from its row
+    // (restored from the archive) or a note whose rows are being deleted. Guards nest; one must
+    // not outlive its note.
+    class SavesSuspended
+    {
+    public:
+        explicit SavesSuspended(TfSObject &note);
+        ~SavesSuspended();
+        SavesSuspended(const SavesSuspended &) = delete;
+        SavesSuspended &operator=(const SavesSuspended &) = delete;
+
+    private:
+        TfSObject &m_note;
+    };
+    bool savesSuspended() const { return m_savesSuspended > 0; }
 
     Settings &settings() const { return m_settings; }
 
-    // Fields.
-    int id = 0;
-    int typeObject = 0;
-    TFunctional *sObject = nullptr;
-    bool RtfSave = false;
-    int STState = 0;
-    bool menu_showed = false;
-    bool mDown = false;
-    int lbTag = 1;
-    int state = 0;
-    int topmost = 0;
-    int oldtopmost = 0;
-    int h = 0;
-    int arch = 0;
-    QString head;
-    bool thisMouse = false;
-    QString pictureType;
-    bool simpleMode = false;
-    int alphaBlendValue = 200;
-    QListWidgetItem *CurrentItem = nullptr; // the shortcut whose selection changed last
-    bool FShowHoriz = false;                // lvIcons never shows a horizontal scroll bar
-    bool FShowVert = false;
-    // The shortcut icons, one per file extension (compared without case): the icon of
-    // iconExtensions[i] is imlIcons[i].
-    QStringList iconExtensions;
-    QList<QIcon> imlIcons;
+    // What the note is and shows (each field's meaning is given where it is kept, below); only
+    // the operations that follow and the note's own events change it.
+    int id() const { return m_id; }
+    int typeObject() const { return m_typeObject; }
+    TFunctional *sObject() const { return m_sObject; }
+    bool menu_showed() const { return m_menu_showed; }
+    int lbTag() const { return m_lbTag; }
+    int state() const { return m_state; }
+    int topmost() const { return m_topmost; }
+    int h() const { return m_h; }
+    int arch() const { return m_arch; }
+    const QString &head() const { return m_head; }
+    const QString &pictureType() const { return m_pictureType; }
+    bool simpleMode() const { return m_simpleMode; }
+    int alphaBlendValue() const { return m_alphaBlendValue; }
+    QListWidgetItem *CurrentItem() const { return m_CurrentItem; }
+    bool FShowVert() const { return m_FShowVert; }
+    const QList<QIcon> &imlIcons() const { return m_imlIcons; }
+    int Tag() const { return m_Tag; }
+
+    // The row of a new note, appended after the window was made.
+    void setId(int id) { m_id = id; }
+    // Size of the window unrolled, which it takes now.
+    void setUnrolledSize(QSize size);
+    // Colour 1..4 of the note, painted at once.
+    void setColor(int colour);
+    // The on-top style, applied at once.
+    void setTopMost(bool onTop);
+    // Shows the caption bar's buttons or hides them; open: the panel counts as opened, so the
+    // fold timer may fold it and the express button closes it.
+    void setButtonPanel(bool shown, bool open);
+    // The note's entry in the tray menu has tag: the note takes the tag and captions the entry.
+    void attachToTrayEntry(int tag);
 
     // Milliseconds that an archived note takes to slide off the screen; 0 for none.
     static int slideDuration;
@@ -80,7 +119,8 @@ public:
     // Milliseconds of a steady clock, for the longest wait; tests put a clock of their own.
     static std::function<qint64()> steadyClock;
 
-    // Controls.
+    // Controls. Public for the tests that press and read them; nothing outside the note
+    // assigns them.
     QWidget *sPanel4 = nullptr;
     QWidget *Panel1 = nullptr; // caption bar
     QLabel *lbCaption = nullptr;
@@ -154,7 +194,6 @@ public:
     void idleSaveTimerTimer();
 
     // The tray-menu entry of this note, found by the window's tag.
-    int Tag = 0;
     void setCaptMenu(int tag);
     void setColorMenu(int tag);
     void delFromMenu(int tag);
@@ -229,8 +268,39 @@ private:
     // moved since its first click.
     bool panelJustOpened() const;
 
+    // The note's attributes, as saveParams stores them in its row.
+    int m_id = 0;                     // nid_object
+    int m_typeObject = 0;             // ty: 1 text only, 2 with pictures; 0 until getObject
+    int m_lbTag = 1;                  // cl: colour 1..4
+    int m_state = 0;                  // st: -1 unrolled, 0 rolled up to the caption bar
+    int m_topmost = 0;                // tm: -1 on top, 0 normal
+    int m_h = 0;                      // h: the height unrolled, kept while rolled up
+    int m_arch = 0;                   // arch: 1 while the note is stored as archived, else 0
+    QString m_head;                   // head: the first line as last taken (rolling up,
+                                      // archiving, a first picture), listed by the archive
+    QString m_pictureType;            // PictureType: extension of the last picture dropped
+    TFunctional *m_sObject = nullptr; // the content; made by getObject, owned by the note
+    bool m_simpleMode = false;        // the archive's preview (Mode::Preview)
+    bool m_menu_showed = false;       // the caption bar's button panel is open
+    int m_Tag = 0;                    // tag of the note's tray entry
+    int m_alphaBlendValue = 200;      // the window's alpha, 50..255, from the slider
+    bool mDown = false;               // a mouse button held on the caption or the size grip
+    bool thisMouse = false;           // the mouse is on bColor, bOpens or bClose: no folding
+    QListWidgetItem *m_CurrentItem = nullptr; // the shortcut whose selection changed last;
+                                              // nothing in the program reads it
+    bool m_FShowVert = false;                 // lvIcons shows its vertical scroll bar
+    // The shortcut icons, one per file extension (compared without case): the icon of
+    // iconExtensions[i] is m_imlIcons[i].
+    QStringList iconExtensions;
+    QList<QIcon> m_imlIcons;
+    // Kept for their names, though they steer nothing.
+    bool RtfSave = false; // true from creation on: the focus-loss save's check always passes
+    int STState = 0;      // 1 from creation on; nothing reads it
+    int oldtopmost = 0;   // -1 from creation on; nothing reads it
+
     Settings &m_settings;
     NoteHost *m_host;
+    int m_savesSuspended = 0; // the SavesSuspended guards alive
     bool m_closed = false;
     bool m_programClose = false;
     QPoint m_dragOffset;

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -41,23 +42,6 @@ namespace {
 
 constexpr int WelcomeNote = 9999;
 constexpr int SeparatorTag = 999;
-
-// A stored attribute, or fallback when the row holds null or something that is no number
-// (a file edited by hand): one bad value must not keep the other notes from opening.
-int attribute(TDataSet &ds, const char *column, int fallback)
-{
-    TField field = ds.FieldByName(QLatin1String(column));
-    if (field.IsNull())
-        return fallback;
-    try {
-        return field.AsInteger();
-    } catch (const EDatabaseError &e) {
-        qCWarning(lcShell, "note %d: %s Using %d.",
-                  ds.FieldByName(QStringLiteral("nid_object")).AsInteger(), qPrintable(e.message()),
-                  fallback);
-        return fallback;
-    }
-}
 
 } // namespace
 
@@ -87,7 +71,6 @@ TfSObject *NoteList::CreateObject(bool tolist)
 {
     m_windows.push_back(std::make_unique<TfSObject>(m_settings, this));
     TfSObject *note = m_windows.back().get();
-    note->typeObject = 0;
     if (tolist)
         m_list.append(note);
     connect(note, &TfSObject::closed, this, [this, note] {
@@ -123,17 +106,17 @@ TfSObject *NoteList::NewSObject()
         m_qNewObj->FieldByName(QStringLiteral("nid_typeobj")).SetValue(1);
         m_qNewObj->FieldByName(QStringLiteral("dtCreate")).SetValue(QDateTime::currentDateTime());
         m_qNewObj->Post();
-        note->id = m_qNewObj->FieldByName(QStringLiteral("nid_object")).AsInteger();
+        note->setId(m_qNewObj->FieldByName(QStringLiteral("nid_object")).AsInteger());
 
         TfSObject *previous = m_last;
         if (s.choice(SettingKey::rgSize) != 0 && previous) {
             // A rolled-up previous note lends its unrolled height.
-            note->h = previous->state == 0 ? previous->h : previous->height();
-            note->resize(previous->width(), note->h);
+            note->setUnrolledSize(QSize(
+                previous->width(), previous->state() == 0 ? previous->h() : previous->height()));
         } else {
             // An empty or too small size in the settings gives the smallest note.
-            note->h = qMax(MinimumNoteSide, s.number(SettingKey::edH));
-            note->resize(qMax(MinimumNoteSide, s.number(SettingKey::edW)), note->h);
+            note->setUnrolledSize(QSize(qMax(MinimumNoteSide, s.number(SettingKey::edW)),
+                                        qMax(MinimumNoteSide, s.number(SettingKey::edH))));
         }
         if (s.choice(SettingKey::rgScreenPosition) == 1)
             note->move(s.number(SettingKey::edX), s.number(SettingKey::edY));
@@ -141,15 +124,14 @@ TfSObject *NoteList::NewSObject()
             centreInWorkArea(note);
         int colour = 1;
         if (previous)
-            colour = s.choice(SettingKey::rgColor) == 0 ? previous->lbTag % 4 + 1 : previous->lbTag;
-        note->lbTag = colour;
-        note->setPnlColors(note);
-        note->topmost = s.choice(SettingKey::rgStyle) == 0 ? -1 : 0;
+            colour =
+                s.choice(SettingKey::rgColor) == 0 ? previous->lbTag() % 4 + 1 : previous->lbTag();
+        note->setColor(colour);
 
         note->show();
-        note->state = -1;
-        note->typeObject = 1;
-        note->applyTopMost();
+        note->setRollState(-1);
+        note->setTopMost(s.choice(SettingKey::rgStyle) == 0);
+        // The content of a new note: text only.
         note->getObject();
         if (!note->saveParams())
             pDB->raiseLastError();
@@ -162,56 +144,30 @@ TfSObject *NoteList::NewSObject()
     m_last = note;
     note->raise();
     note->activateWindow();
-    note->sObject->funcobj->setFocus();
+    note->sObject()->funcobj->setFocus();
     addToMenu(note);
-    note->menu_showed = true;
-    note->buttonsVisible();
+    note->setButtonPanel(true, true);
     return note;
 }
 
 TfSObject *NoteList::loadNote(TDataSet &ds, bool startUp)
 {
-    const Settings &s = m_settings;
     TfSObject *note = CreateObject(true);
-    note->id = ds.FieldByName(QStringLiteral("nid_object")).AsInteger();
-    // A missing attribute takes what a new note would get, so one bad row stops nothing.
-    const int defaultW = qMax(MinimumNoteSide, s.number(SettingKey::edW));
-    const int defaultH = qMax(MinimumNoteSide, s.number(SettingKey::edH));
-    note->h = attribute(ds, "h", defaultH);
-    note->resize(attribute(ds, "w", defaultW), note->h);
-    note->setRollState(attribute(ds, "st", -1));
-    note->move(attribute(ds, "l", s.number(SettingKey::edX)),
-               attribute(ds, "t", s.number(SettingKey::edY)));
-    // Any non-zero value stands for on top (a file edited by hand may hold 1).
-    note->topmost = attribute(ds, "tm", -1) != 0 ? -1 : 0;
-    note->arch = 0;
-    // The delivered welcome note is centred and painted in the pale palette, at start-up only
-    // (a restored one keeps its place and the palette).
-    if (startUp && attribute(ds, "nid_typeobj", 1) == WelcomeNote) {
-        centreInWorkArea(note);
-        m_settings.set(SettingKey::rgPalette, 1);
-        setReColors(m_settings);
-        emit welcomeNoteLoaded();
-    }
-    note->applyTopMost();
-    note->lbTag = attribute(ds, "cl", 1);
-    note->setPnlColors(note);
-    note->typeObject = attribute(ds, "ty", 1);
-    note->getObject();
-    note->readShortCuts();
-    note->setPnlColors(note);
-    // A strip height never stored is the usual 150 pixels, and is stored so.
-    note->sObject->form->setStripHeight(attribute(ds, "PictureHeight", DefaultStripHeight));
-    // Lay the window out at its final size first, so its text is laid out once.
-    note->layout()->activate();
-    note->sObject->readData();
-    note->showDragBar();
-    note->menu_showed = true;
-    note->buttonsVisible();
-    const QString firstLine = note->sObject->getFirstLine();
-    note->setWindowTitle(firstLine);
-    if (note->state == 0)
-        note->lbCaption->setText(firstLine);
+    // A window coming back from the archive shows what its row holds: it writes nothing back
+    // while it is built and shown.
+    std::optional<TfSObject::SavesSuspended> restoring;
+    if (m_restoring)
+        restoring.emplace(*note);
+    note->loadFromRow(ds, [&] {
+        // The delivered welcome note is centred and painted in the pale palette, at start-up
+        // only (a restored one keeps its place and the palette).
+        if (startUp && TfSObject::rowAttribute(ds, "nid_typeobj", 1) == WelcomeNote) {
+            centreInWorkArea(note);
+            m_settings.set(SettingKey::rgPalette, 1);
+            setReColors(m_settings);
+            emit welcomeNoteLoaded();
+        }
+    });
     addToMenu(note);
     note->show();
     return note;
@@ -242,27 +198,26 @@ void NoteList::addToMenu(TfSObject *note)
         m_separator->setData(SeparatorTag);
         m_menu->insertAction(top, m_separator);
     }
-    const QString firstLine = note->sObject ? note->sObject->getFirstLine() : QString();
+    const QString firstLine = note->sObject() ? note->sObject()->getFirstLine() : QString();
     auto *item = new QAction(firstLine.isEmpty() ? QStringLiteral("Без имени") : firstLine, m_menu);
-    item->setData(m_menuTag);
-    if (note->lbTag >= 1 && note->lbTag <= 4)
-        item->setIcon(Glyphs::colorSwatch(note->lbTag));
+    const int tag = m_menuTag++;
+    item->setData(tag);
+    if (note->lbTag() >= 1 && note->lbTag() <= 4)
+        item->setIcon(Glyphs::colorSwatch(note->lbTag()));
     connect(item, &QAction::triggered, this, [this, item] { ObjClick(item); });
-    note->Tag = m_menuTag;
-    ++m_menuTag;
     m_menu->insertAction(m_menu->actions().value(0), item);
-    note->setCaptMenu(note->Tag);
+    note->attachToTrayEntry(tag);
 }
 
 void NoteList::ObjClick(QAction *item)
 {
     const int tag = item->data().toInt();
     for (TfSObject *note : std::as_const(m_list)) {
-        if (note->Tag == tag) {
+        if (note->Tag() == tag) {
             note->raise();
             note->activateWindow();
-            if (note->sObject)
-                note->sObject->funcobj->setFocus();
+            if (note->sObject())
+                note->sObject()->funcobj->setFocus();
         }
     }
 }
@@ -323,7 +278,7 @@ NoteList::ExitFailure NoteList::saveAllAtExit(QDeadlineTimer deadline)
                 bounded.emplace(*pDB->Connection, int(qMax<qint64>(0, deadline.remainingTime())));
             note->saveAtExit();
         } catch (const std::exception &e) {
-            qCWarning(lcShell, "note %d could not be saved: %s", note->id, e.what());
+            qCWarning(lcShell, "note %d could not be saved: %s", note->id(), e.what());
             if (!note->hasUnsavedText())
                 continue;
             ++failure.count;
@@ -342,7 +297,8 @@ void NoteList::leaveUnsavedText()
     QList<SaveTrouble::UnsavedText> texts;
     for (const TfSObject *note : std::as_const(m_list)) {
         if (note->hasUnsavedText())
-            texts.append({note->id, note->sObject->getFirstLine(), note->sObject->plainText()});
+            texts.append(
+                {note->id(), note->sObject()->getFirstLine(), note->sObject()->plainText()});
     }
     QString error;
     if (SaveTrouble::writeRescue(exePath, texts, &error)) {
@@ -403,7 +359,7 @@ void NoteList::freeAll()
 {
     if (m_menu) {
         for (const auto &note : m_windows)
-            note->delFromMenu(note->Tag);
+            note->delFromMenu(note->Tag());
     }
     m_list.clear();
     m_last = nullptr;
@@ -444,13 +400,14 @@ void NoteList::showError(const QString &message)
 TfSObject *NoteList::restoreNote(TDataSet &ds)
 {
     const size_t before = m_windows.size();
+    const QScopedValueRollback<bool> restoring(m_restoring, true);
     try {
         return loadNote(ds);
     } catch (...) {
         // A window half made stays no part of the list: at exit it would store itself as shown.
         if (m_windows.size() > before) {
             TfSObject *note = m_windows.back().get();
-            note->delFromMenu(note->Tag);
+            note->delFromMenu(note->Tag());
             forget(note);
         }
         throw;

@@ -105,11 +105,12 @@ private:
     std::vector<std::unique_ptr<TfSObject>> m_windows;
     QList<TfSObject *> m_list;
     QTimer *m_retry = nullptr;
-    QString m_failureCause; // of the failed automatic saves reported last; "" while saves work
-    bool m_closing = false; // the notes are being saved at exit
+    QString m_failureCause;   // of the failed automatic saves reported last; "" while saves work
+    bool m_closing = false;   // the notes are being saved at exit
+    bool m_restoring = false; // restoreNote at work
 
 public:
-    // Builds the window of an archived note coming back (loadNote); when that fails, the
-    // half-made window is gone again and the error raised.
+    // Builds the window of an archived note coming back (loadNote), which writes nothing to its
+    // row meanwhile; when that fails, the half-made window is gone again and the error raised.
     TfSObject *restoreNote(TDataSet &ds);
 };

@@ -126,9 +126,6 @@ void TMain::FormCreate()
 
     // 9. The new-note data set, open for the whole run.
     notes->openNewNoteDataSet();
-
-    // 10.
-    noSaveParams = false;
 }
 
 void TMain::FormDestroy()

@@ -8,12 +8,8 @@
 #include "Lang.h"
 #include "NoteList.h"
 #include "NoteRows.h"
-#include "NoteSizes.h"
 #include "Settings.h"
 #include "ShellLog.h"
-#include "TFunctional.h"
-#include "TRichEdit.h"
-#include "TfFunctional.h"
 #include "TfHelp.h"
 #include "TfSObject.h"
 #include "TpDB.h"
@@ -304,25 +300,8 @@ void TfArchive::buildPreview(int id)
     const auto ds = previewRow(id);
     if (ds->IsEmpty())
         return;
-    std::unique_ptr<TfSObject> note;
-    {
-        const QScopedValueRollback<bool> preview(previewCreation, true);
-        note = std::make_unique<TfSObject>(m_settings);
-    }
-    note->id = id;
-    note->lbTag = ds->FieldByName(QStringLiteral("cl")).AsInteger();
-    // The content alone: no caption bar, no bottom strip.
-    note->Panel1->hide();
-    note->sBevel1->hide();
-    note->pnlBottom->hide();
-    note->getObject();
-    note->setPnlColors(note.get());
-    TFunctional &content = *note->sObject;
-    const TField stripHeight = ds->FieldByName(QStringLiteral("PictureHeight"));
-    content.form->setStripHeight(stripHeight.IsNull() ? DefaultStripHeight
-                                                      : stripHeight.AsInteger());
-    content.readData();
-    content.funcobj->setReadOnly(true);
+    auto note = std::make_unique<TfSObject>(m_settings, nullptr, TfSObject::Mode::Preview);
+    note->loadPreview(id, *ds);
     note->setParent(ui->Panel1, Qt::Widget);
     ui->Panel1->layout()->addWidget(note.get());
     m_preview = note.release();
@@ -370,7 +349,6 @@ void TfArchive::bRestoreClick()
             bFindClick();
     };
     try {
-        const QScopedValueRollback<bool> noSaving(noSaveParams, true);
         const QScopedValueRollback<bool> busy(m_busy, true);
         for (int id : ids)
             restoreOneStick(id);
@@ -398,11 +376,7 @@ void TfArchive::restoreOneStick(int id)
     TfSObject *note = m_notes.restoreNote(*noteRow(id));
     // The button panel shows open when panels fold only by their button, without counting as
     // opened by the user.
-    note->menu_showed = false;
-    if (m_settings.choice(SettingKey::rgAutoClose) == 1)
-        note->buttonsVisible();
-    else
-        note->buttonsUnVisible();
+    note->setButtonPanel(m_settings.choice(SettingKey::rgAutoClose) == 1, false);
     transaction.commit();
     note->raise();
     note->activateWindow();

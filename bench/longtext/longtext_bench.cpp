@@ -127,9 +127,9 @@ TfSObject *loadAndShow(Stopwatch &watch)
     appStarted = true;
     TfSObject *note = Main->notes->listSObjects().value(0);
     BenchData::Paints paints;
-    note->sObject->funcobj->viewport()->installEventFilter(&paints);
+    note->sObject()->funcobj->viewport()->installEventFilter(&paints);
     waitFor([&] { return note->isVisible() && paints.count > 0; });
-    note->sObject->funcobj->viewport()->removeEventFilter(&paints);
+    note->sObject()->funcobj->viewport()->removeEventFilter(&paints);
     watch.report("load and show the note");
     return note;
 }
@@ -137,10 +137,10 @@ TfSObject *loadAndShow(Stopwatch &watch)
 void focusNote(TfSObject *note, Stopwatch &watch)
 {
     note->activateWindow();
-    note->sObject->funcobj->setFocus();
+    note->sObject()->funcobj->setFocus();
     waitFor([&] { return note->isActiveWindow(); });
     // A click into the text, as a person gives a note the focus.
-    QWidget *viewport = note->sObject->funcobj->viewport();
+    QWidget *viewport = note->sObject()->funcobj->viewport();
     const QPointF at(20, 10);
     QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -157,7 +157,7 @@ void focusNote(TfSObject *note, Stopwatch &watch)
 void rest(TfSObject *note, int ms)
 {
     note->activateWindow();
-    note->sObject->funcobj->setFocus();
+    note->sObject()->funcobj->setFocus();
     waitFor([&] { return note->isActiveWindow(); });
     rusage before = {};
     getrusage(RUSAGE_SELF, &before);
@@ -186,7 +186,7 @@ void leaveNote(TfSObject *note, QWidget &elsewhere, Stopwatch &watch)
 void paste(TfSObject *note, const QString &text, Stopwatch &watch)
 {
     QGuiApplication::clipboard()->setText(text);
-    TRichEdit *editor = note->sObject->funcobj;
+    TRichEdit *editor = note->sObject()->funcobj;
     editor->moveCursor(QTextCursor::End);
     BenchData::Paints paints;
     editor->viewport()->installEventFilter(&paints);

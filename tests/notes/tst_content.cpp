@@ -260,7 +260,7 @@ private slots:
         for (const QSize &size : pictures)
             tags.append(insertPicture(id, encoded(gradient(size), "png"), QStringLiteral(".png")));
         TfSObject *note = load(id);
-        TfFunctional *form = note->sObject->form;
+        TfFunctional *form = note->sObject()->form;
         QCOMPARE(panelWidths(form), widths);
         QCOMPARE(panelLefts(form), lefts);
         QCOMPARE(form->maxpos, lefts.last() + widths.last());
@@ -282,7 +282,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             insertPicture(id, encoded(gradient({100, 40}), "png"), QStringLiteral(".png"));
         TfSObject *note = load(id);
-        TfFunctional *form = note->sObject->form;
+        TfFunctional *form = note->sObject()->form;
         const int view = form->scroller->width();
         QCOMPARE(view, 300);
         // Three 100-pixel pictures with their gaps do not fit 300 pixels.
@@ -317,7 +317,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             insertPicture(id, encoded(gradient({200, 200}), "png"), QStringLiteral(".png"));
         TfSObject *note = load(id);
-        TfFunctional *form = note->sObject->form;
+        TfFunctional *form = note->sObject()->form;
         QCOMPARE(panelWidths(form), (Ints{100, 100, 100, 100, 100}));
         const int view = form->scroller->width();
         QCOMPARE(view, 264);
@@ -440,14 +440,14 @@ private slots:
         }
 
         TfSObject *note = load(id);
-        const QList<PicturePanel *> panels = note->sObject->form->picturePanels();
+        const QList<PicturePanel *> panels = note->sObject()->form->picturePanels();
         QCOMPARE(panels.size(), 1);
         QVERIFY(!panels.first()->image->isPlaceholder());
         QCOMPARE(panels.first()->image->pictureSize(), size);
         QCOMPARE(panels.first()->image->fullImage().convertToFormat(QImage::Format_RGB32),
                  QImage::fromData(stored).convertToFormat(QImage::Format_RGB32));
         // A note without text is named after its first picture.
-        QCOMPARE(note->sObject->getFirstLine(), QStringLiteral("dropped") + type);
+        QCOMPARE(note->sObject()->getFirstLine(), QStringLiteral("dropped") + type);
     }
 
     void undecodableRowsShowPlaceholders()
@@ -464,7 +464,7 @@ private slots:
         TfSObject *note = load(id);
         QVERIFY(note);
         note->grab(); // pictures are decoded as they are painted
-        const QList<PicturePanel *> panels = note->sObject->form->picturePanels();
+        const QList<PicturePanel *> panels = note->sObject()->form->picturePanels();
         QCOMPARE(panels.size(), 5);
         QList<bool> placeholders;
         for (PicturePanel *panel : panels)
@@ -481,7 +481,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             insertPicture(id, encoded(gradient({60, 40}), "png"), QStringLiteral(".png"));
         TfSObject *note = load(id);
-        TfFunctional *form = note->sObject->form;
+        TfFunctional *form = note->sObject()->form;
         const QList<PicturePanel *> p = form->picturePanels();
         auto selected = [&p] {
             QList<bool> result;
@@ -528,7 +528,7 @@ private slots:
         const QImage picture = gradient({300, 200});
         const int loaded = insertPicture(id, encoded(picture, "png"), QStringLiteral(".png"));
         TfSObject *note = load(id);
-        TfFunctional *form = note->sObject->form;
+        TfFunctional *form = note->sObject()->form;
         const QImage small = gradient({30, 20});
         PicturePanel *added = form->appendPicture(encoded(small, "png"), QStringLiteral(".png"),
                                                   QStringLiteral("/d.png"), 0);
@@ -563,7 +563,7 @@ private slots:
         const int id = insertNote(100, 300);
         insertPicture(id, encoded(gradient({200, 200}), "png"), QStringLiteral(".png"));
         TfSObject *note = load(id);
-        TfFunctional *form = note->sObject->form;
+        TfFunctional *form = note->sObject()->form;
         note->grab();
         PictureImage *image = form->picturePanels().first()->image;
         QStringList reported;
@@ -595,7 +595,7 @@ private slots:
         };
         setLanguage(QStringLiteral("13009=Duplicate\n"));
         note->setCapts();
-        QMenu *menu = note->sObject->form->picturePanels().first()->image->menu;
+        QMenu *menu = note->sObject()->form->picturePanels().first()->image->menu;
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Duplicate"));
         setLanguage(QStringLiteral("3005=empty note\n13009=Copy\n"));
     }

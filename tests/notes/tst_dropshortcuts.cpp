@@ -1,4 +1,5 @@
 #include "NoteFixture.h"
+#include "NoteRows.h"
 #include "ProgramValues.h"
 #include "Settings.h"
 #include "TFunctional.h"
@@ -64,7 +65,7 @@ class TestDropShortcuts : public QObject
         const int id = TestDb::insertNote(
             QStringLiteral("'n', 1, %1, %2, 40, 50, 2, -1, 0, 1, 0, null").arg(w).arg(h));
         TfSObject *note = NoteFixture::loadNote(id);
-        note->sObject->funcobj->setPlainText(text);
+        note->sObject()->funcobj->setPlainText(text);
         return note;
     }
 
@@ -74,16 +75,16 @@ class TestDropShortcuts : public QObject
     {
         QMimeData data;
         data.setUrls(urls);
-        QWidget *text = note->sObject->funcobj->viewport();
+        QWidget *text = note->sObject()->funcobj->viewport();
         const QPoint at(text->width() / 2, text->height() / 2);
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(text, &enter);
         QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(text, &move);
         QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        const qsizetype before = note->sObject->form->picturePanels().size();
+        const qsizetype before = note->sObject()->form->picturePanels().size();
         QCoreApplication::sendEvent(text, &dropped);
-        return note->sObject->form->picturePanels().size() > before;
+        return note->sObject()->form->picturePanels().size() > before;
     }
 
     static void setShowPictures(int choice)
@@ -172,12 +173,10 @@ private slots:
         TfSObject *note = nullptr;
         std::unique_ptr<TfSObject> previewWindow;
         if (preview) {
-            previewCreation = true;
-            previewWindow = std::make_unique<TfSObject>(NoteFixture::settings());
-            previewCreation = false;
+            previewWindow = std::make_unique<TfSObject>(NoteFixture::settings(), nullptr,
+                                                        TfSObject::Mode::Preview);
             note = previewWindow.get();
-            note->id = id;
-            note->getObject();
+            note->loadPreview(id, *noteRow(id));
         } else {
             note = NoteFixture::loadNote(id);
         }
@@ -185,26 +184,26 @@ private slots:
         QCOMPARE(drop(note, urls), taken);
         QCOMPARE(pictureRows(id), taken ? 1 : 0);
         QCOMPARE(column(id, "ty").toInt(), taken ? 2 : 1);
-        QCOMPARE(note->typeObject, taken ? 2 : 1);
-        QCOMPARE(note->sObject->form->picturePanels().size(), taken ? 1 : 0);
-        QCOMPARE(note->sObject->form->pnScroller->isHidden(), !taken);
+        QCOMPARE(note->typeObject(), taken ? 2 : 1);
+        QCOMPARE(note->sObject()->form->picturePanels().size(), taken ? 1 : 0);
+        QCOMPARE(note->sObject()->form->pnScroller->isHidden(), !taken);
         QVERIFY(host().errors.isEmpty());
         if (!taken)
             return;
         const QString path = urls.first().toLocalFile();
         QCOMPARE(column(id, "PictureType").toString(), takenType);
-        QCOMPARE(note->pictureType, takenType);
+        QCOMPARE(note->pictureType(), takenType);
         const auto row =
             pDB->QRY(QStringLiteral("select nid_picture, pictureType, fileName from pictures"));
         QCOMPARE(row->FieldByName(QStringLiteral("pictureType")).AsString(), takenType);
         QCOMPARE(row->FieldByName(QStringLiteral("fileName")).AsString(), path);
-        PicturePanel *panel = note->sObject->form->picturePanels().first();
+        PicturePanel *panel = note->sObject()->form->picturePanels().first();
         QCOMPARE(panel->Tag, row->FieldByName(QStringLiteral("nid_picture")).AsInteger());
         QVERIFY(panel->image->menu); // a dropped picture has the copy menu too
         QVERIFY(note->pspl->isVisible());
         // A note without text takes the picture's file name as its first line and caption.
-        QCOMPARE(note->head, QFileInfo(path).fileName());
-        QCOMPARE(host().menuItem(note->Tag)->text(), QFileInfo(path).fileName());
+        QCOMPARE(note->head(), QFileInfo(path).fileName());
+        QCOMPARE(host().menuItem(note->Tag())->text(), QFileInfo(path).fileName());
     }
 
     // A file that does not decode, or a store that fails, leaves the note as it was.
@@ -242,12 +241,12 @@ private slots:
         QVERIFY(!note->WMDropFiles(&data));
         QCOMPARE(host().errors.size(), 1);
         QVERIFY2(host().errors.first().contains(message), qPrintable(host().errors.first()));
-        QCOMPARE(pictureRows(note->id), 0);
-        QCOMPARE(column(note->id, "ty").toInt(), 1);
-        QCOMPARE(note->typeObject, 1);
-        QVERIFY(note->pictureType.isEmpty());
-        QVERIFY(note->sObject->form->picturePanels().isEmpty());
-        QVERIFY(note->sObject->form->pnScroller->isHidden());
+        QCOMPARE(pictureRows(note->id()), 0);
+        QCOMPARE(column(note->id(), "ty").toInt(), 1);
+        QCOMPARE(note->typeObject(), 1);
+        QVERIFY(note->pictureType().isEmpty());
+        QVERIFY(note->sObject()->form->picturePanels().isEmpty());
+        QVERIFY(note->sObject()->form->pnScroller->isHidden());
     }
 
     // The first picture sets the strip's height: the picture's own, at most half the window's
@@ -276,9 +275,9 @@ private slots:
         TfSObject *note = openNote(300, windowHeight, QStringLiteral("text"));
         QTRY_COMPARE(note->height(), windowHeight);
         QVERIFY(drop(note, {QUrl::fromLocalFile(file(picture))}));
-        TfFunctional *form = note->sObject->form;
+        TfFunctional *form = note->sObject()->form;
         QCOMPARE(form->pnScroller->height(), strip);
-        QCOMPARE(column(note->id, "PictureHeight").toInt(), strip);
+        QCOMPARE(column(note->id(), "PictureHeight").toInt(), strip);
         PicturePanel *first = form->picturePanels().first();
         QCOMPARE(first->width(), width);
         QCOMPARE(first->labelHeight(), names == 0 ? 13 : 0);
@@ -288,9 +287,9 @@ private slots:
         QCOMPARE(form->pnScroller->height(), strip);
         QCOMPARE(form->picturePanels().size(), 2);
         QCOMPARE(form->picturePanels().at(1)->x(), first->x() + first->width() + 5);
-        QCOMPARE(pictureRows(note->id), 2);
+        QCOMPARE(pictureRows(note->id()), 2);
         // The note's text stays its first line.
-        QCOMPARE(host().menuItem(note->Tag)->text(), QStringLiteral("text"));
+        QCOMPARE(host().menuItem(note->Tag())->text(), QStringLiteral("text"));
     }
 
     // File names are shown as they are, also when they look like markup.
@@ -300,7 +299,7 @@ private slots:
         QVERIFY(QFile::copy(file(QStringLiteral("drawing.png")), file(name)));
         TfSObject *note = openNote();
         QVERIFY(drop(note, {QUrl::fromLocalFile(file(name))}));
-        QLabel *label = note->sObject->form->picturePanels().first()->label;
+        QLabel *label = note->sObject()->form->picturePanels().first()->label;
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(label->text(), name);
     }
@@ -327,11 +326,12 @@ private slots:
         QCOMPARE(shown, paths);
         // One icon per extension, compared without case.
         QCOMPARE(list->item(0)->icon().cacheKey(), list->item(1)->icon().cacheKey());
-        QCOMPARE(note->imlIcons.size(), 4);
+        QCOMPARE(note->imlIcons().size(), 4);
 
-        pDB->CMD(QStringLiteral("update objects set ShortCuts='' where nid_object=?"), {note->id});
+        pDB->CMD(QStringLiteral("update objects set ShortCuts='' where nid_object=?"),
+                 {note->id()});
         note->saveShortCuts();
-        QCOMPARE(column(note->id, "ShortCuts").toString(), stored);
+        QCOMPARE(column(note->id(), "ShortCuts").toString(), stored);
     }
 
     void shortcutPieces_data()
@@ -389,7 +389,7 @@ private slots:
         QVERIFY(where != QLatin1String("space") || !list->itemAt(at));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QCOMPARE(note->CurrentItem, where == QLatin1String("space") ? nullptr : list->item(row));
+        QCOMPARE(note->CurrentItem(), where == QLatin1String("space") ? nullptr : list->item(row));
 
         QCOMPARE(host().shell.opened,
                  opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(existing)});
@@ -422,7 +422,7 @@ private slots:
             stored += QStringLiteral("/f%1.txt").arg(i) + Separator;
         TfSObject *note = noteWithShortcuts(stored, width);
         QCOMPARE(note->lvIcons->width(), width - 10);
-        QCOMPARE(note->FShowVert, vertical);
+        QCOMPARE(note->FShowVert(), vertical);
         QCOMPARE(note->lvIcons->verticalScrollBarPolicy(),
                  vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         QCOMPARE(note->lvIcons->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -436,7 +436,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             stored += QStringLiteral("/f%1.txt").arg(i) + Separator;
         TfSObject *note = noteWithShortcuts(stored, 330);
-        QVERIFY(note->FShowVert);
+        QVERIFY(note->FShowVert());
         QLabel *grip = note->Image1;
         QTest::mousePress(grip, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
         QMouseEvent move(QEvent::MouseMove, QPointF(82, 2), grip->mapToGlobal(QPointF(82, 2)),
@@ -444,7 +444,7 @@ private slots:
         QCoreApplication::sendEvent(grip, &move);
         QTRY_COMPARE(note->width(), 412);
         QTest::mouseRelease(grip, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
-        QVERIFY(!note->FShowVert);
+        QVERIFY(!note->FShowVert());
         QCOMPARE(note->lvIcons->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }
 };

@@ -67,7 +67,7 @@ class TestNoteLeaving : public QObject
     static TfSObject *openNote(int ty, const QString &text, int pictures)
     {
         TfSObject *note = NoteFixture::loadNote(insertNote(ty, pictures));
-        note->sObject->funcobj->setPlainText(text);
+        note->sObject()->funcobj->setPlainText(text);
         return note;
     }
 
@@ -162,9 +162,9 @@ private slots:
         settings().set(SettingKey::rgAutoSave, autoSave);
         const int id = TestDb::insertNote();
         TfSObject *note = NoteFixture::loadNote(id);
-        const int tag = note->Tag;
+        const int tag = note->Tag();
         QVERIFY(host().menuItem(tag));
-        note->sObject->funcobj->setPlainText(QStringLiteral("kept text"));
+        note->sObject()->funcobj->setPlainText(QStringLiteral("kept text"));
         if (rolledUp)
             note->bOpensClick();
         note->move(200, 300); // in the middle of the screen, not stored yet
@@ -189,7 +189,7 @@ private slots:
     {
         const int id = TestDb::insertNote();
         TfSObject *note = NoteFixture::loadNote(id);
-        note->sObject->funcobj->setPlainText(QStringLiteral("text"));
+        note->sObject()->funcobj->setPlainText(QStringLiteral("text"));
         note->move(100, 200);
         QTRY_COMPARE(note->pos(), QPoint(100, 200));
         TfSObject::slideDuration = 60000;
@@ -236,7 +236,7 @@ private slots:
         QFETCH(int, pictures);
         QFETCH(bool, deleted);
         TfSObject *note = openNote(ty, text, pictures);
-        const int id = note->id;
+        const int id = note->id();
         QCOMPARE(note->isEmptyNote(), deleted);
         note->bArchiveClick();
         QVERIFY(note->isHidden());
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(pictureRows(id), pictures);
         if (!deleted)
             QCOMPARE(column(id, "arch").toInt(), 1);
-        QVERIFY(!noSaveParams);
+        QVERIFY(!note->savesSuspended());
     }
 
     // ---- deleting ----
@@ -268,8 +268,8 @@ private slots:
         QFETCH(bool, deleted);
         settings().set(SettingKey::rgToDeleteArchive, askFirst);
         TfSObject *note = openNote(2, QStringLiteral("text"), 2);
-        const int id = note->id;
-        const int tag = note->Tag;
+        const int id = note->id();
+        const int tag = note->Tag();
         host().answers = {answer};
         note->bCloseClick();
         QCOMPARE(host().questions,
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(note->isHidden(), deleted);
         QCOMPARE(note->isClosed(), deleted);
         QCOMPARE(!host().menuItem(tag), deleted);
-        QVERIFY(!noSaveParams);
+        QVERIFY(!note->savesSuspended());
     }
 
     // A note whose rows cannot be stored or deleted stays as it was, and the user is told.
@@ -308,8 +308,8 @@ private slots:
         const int id = insertNote(ty, pictures);
         pDB->CMD(QStringLiteral("update objects set tData='stored' where nid_object=?"), {id});
         TfSObject *note = NoteFixture::loadNote(id);
-        note->sObject->funcobj->setPlainText(text);
-        const int tag = note->Tag;
+        note->sObject()->funcobj->setPlainText(text);
+        const int tag = note->Tag();
         refuse(qPrintable(refused));
         if (button == QLatin1String("close"))
             note->bCloseClick();
@@ -325,9 +325,9 @@ private slots:
         QCOMPARE(column(id, "tData").toString(), QStringLiteral("stored"));
         QVERIFY(note->isVisible());
         QVERIFY(!note->isClosed());
-        QCOMPARE(note->arch, 0);
+        QCOMPARE(note->arch(), 0);
         QVERIFY(host().menuItem(tag));
-        QVERIFY(!noSaveParams);
+        QVERIFY(!note->savesSuspended());
 
         // Once the store works again, so does the button.
         pDB->CMD(QStringLiteral("drop trigger temp.refuse"));
@@ -367,8 +367,8 @@ private slots:
         QFETCH(bool, refused);
         QFETCH(QList<int>, left);
         TfSObject *note = openNote(2, QStringLiteral("abc"), 3);
-        const int id = note->id;
-        TfFunctional *form = note->sObject->form;
+        const int id = note->id();
+        TfFunctional *form = note->sObject()->form;
         const QList<PicturePanel *> panels = form->picturePanels();
         QCOMPARE(panels.size(), 3);
         QList<int> keys;
@@ -383,17 +383,17 @@ private slots:
 
         QWidget *target = panels.first();
         if (where == QLatin1String("text"))
-            target = note->sObject->funcobj;
+            target = note->sObject()->funcobj;
         else if (where == QLatin1String("shortcuts"))
             target = note->lvIcons;
         if (where == QLatin1String("text")) {
             QVERIFY(focus(note, target));
-            note->sObject->funcobj->moveCursor(QTextCursor::Start);
+            note->sObject()->funcobj->moveCursor(QTextCursor::Start);
         }
         QTest::keyClick(target, Qt::Key_Delete);
 
         if (where == QLatin1String("text")) {
-            QCOMPARE(note->sObject->funcobj->toPlainText(), QStringLiteral("bc"));
+            QCOMPARE(note->sObject()->funcobj->toPlainText(), QStringLiteral("bc"));
             QVERIFY(host().questions.isEmpty());
         } else {
             QCOMPARE(host().questions,
@@ -411,7 +411,7 @@ private slots:
         QCOMPARE(form->pnScroller->isVisible(), !left.isEmpty());
         if (left.isEmpty())
             QVERIFY(note->pspl->isHidden());
-        QCOMPARE(note->typeObject, 2);
+        QCOMPARE(note->typeObject(), 2);
         if (where != QLatin1String("text") && answer && !refused && !left.isEmpty()) {
             QCOMPARE(form->currpos, 0);
             int x = 0;
@@ -432,7 +432,7 @@ private slots:
     {
         QFETCH(QString, where);
         TfSObject *note = openNote(1, QStringLiteral("text"), 0);
-        QWidget *target = where == QLatin1String("text") ? note->sObject->funcobj
+        QWidget *target = where == QLatin1String("text") ? note->sObject()->funcobj
                                                          : static_cast<QWidget *>(note->lvIcons);
         QTest::keyClick(target, Qt::Key_F1);
         QCOMPARE(host().helpShown, 1);
@@ -479,11 +479,11 @@ private slots:
         QFETCH(bool, cut);
         const int id = TestDb::insertNote();
         TfSObject *note = NoteFixture::loadNote(id);
-        QAction *item = host().menuItem(note->Tag);
+        QAction *item = host().menuItem(note->Tag());
         item->setToolTip(QStringLiteral("earlier hint"));
-        note->sObject->funcobj->setPlainText(
+        note->sObject()->funcobj->setPlainText(
             line.isEmpty() ? line : line + QStringLiteral("\nsecond line"));
-        note->setCaptMenu(note->Tag);
+        note->setCaptMenu(note->Tag());
 
         const QString shown = shownCaption(item->text());
         const QFontMetrics metrics(NoteFixture::trayMenu().font());
@@ -537,12 +537,12 @@ private slots:
     {
         const int id = TestDb::insertNote();
         TfSObject *note = NoteFixture::loadNote(id);
-        TRichEdit *editor = note->sObject->funcobj;
+        TRichEdit *editor = note->sObject()->funcobj;
         const QString paragraph = QStringLiteral("x").repeated(1 << 20);
         editor->setPlainText(QStringLiteral("\n\u2028") + paragraph);
-        QCOMPARE(note->sObject->getFirstLine(), paragraph.left(TFunctional::FirstLineLimit));
-        note->setCaptMenu(note->Tag);
-        QVERIFY(host().menuItem(note->Tag)->text().endsWith(QStringLiteral("...")));
+        QCOMPARE(note->sObject()->getFirstLine(), paragraph.left(TFunctional::FirstLineLimit));
+        note->setCaptMenu(note->Tag());
+        QVERIFY(host().menuItem(note->Tag())->text().endsWith(QStringLiteral("...")));
         QCOMPARE(editor->wordWrapMode(), QTextOption::WrapAnywhere);
         editor->setPlainText(QStringLiteral("short words ").repeated(2000));
         QCOMPARE(editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -1,6 +1,7 @@
 #include "Glyphs.h"
 #include "Guarded.h"
 #include "NoteFixture.h"
+#include "NoteRows.h"
 #include "Palette.h"
 #include "ProgramState.h"
 #include "Settings.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <optional>
 
 // Note windows on their own: built with the program's settings and a stand-in for the program
 // around them, in one process on one program folder.
@@ -76,7 +78,7 @@ private slots:
         QTest::newRow("unrolled") << "unrolled" << true << true << true;
         QTest::newRow("at the bottom edge") << "bottom" << true << false << true;
         QTest::newRow("rolled up") << "rolled" << false << false << true;
-        QTest::newRow("noSaveParams") << "nosave" << false << false << false;
+        QTest::newRow("saves suspended") << "suspended" << false << false << false;
         QTest::newRow("closed") << "closed" << false << false << false;
         QTest::newRow("before getObject") << "early" << false << false << false;
     }
@@ -88,24 +90,26 @@ private slots:
         QFETCH(bool, anything);
         const int id = TestDb::insertNote(QStringLiteral("'n', 1, 1, 2, 3, 4, 1, -1, -1, 1, 0, 5"));
         TfSObject *note = NoteFixture::newWindow();
-        note->id = id;
-        note->resize(300, 250);
-        note->h = 250;
-        note->state = -1;
+        note->setId(id);
+        note->setUnrolledSize(QSize(300, 250));
+        note->setRollState(-1);
         note->move(40, situation == QLatin1String("bottom")
                            ? QGuiApplication::primaryScreen()->virtualGeometry().height()
                            : 50);
-        note->lbTag = 3;
-        note->topmost = 0;
+        note->setColor(3);
+        note->setTopMost(false);
         if (situation != QLatin1String("early"))
             note->getObject();
         if (situation == QLatin1String("rolled"))
-            note->state = 0;
+            note->setRollState(0);
         if (situation == QLatin1String("closed"))
             note->FormClose();
-        noSaveParams = situation == QLatin1String("nosave");
-        QVERIFY(note->saveParams());
-        noSaveParams = false;
+        {
+            std::optional<TfSObject::SavesSuspended> suspended;
+            if (situation == QLatin1String("suspended"))
+                suspended.emplace(*note);
+            QVERIFY(note->saveParams());
+        }
         QCOMPARE(column(id, "w").toInt() == 300, geometry);
         QCOMPARE(column(id, "l").toInt() == 40, geometry);
         QCOMPARE(column(id, "t").toInt() == 50, top);
@@ -114,12 +118,43 @@ private slots:
         QCOMPARE(!column(id, "dtChange").isNull(), anything);
     }
 
+    // The window built from a stored row is named by the first line of its text, which a
+    // rolled-up note also shows in its caption; the content takes the note's colour.
+    void loadingNamesAndPaints_data()
+    {
+        QTest::addColumn<int>("st");
+        QTest::addColumn<int>("cl");
+        QTest::newRow("unrolled") << -1 << 2;
+        QTest::newRow("rolled up") << 0 << 4;
+    }
+    void loadingNamesAndPaints()
+    {
+        QFETCH(int, st);
+        QFETCH(int, cl);
+        const int id = TestDb::insertNote(
+            QStringLiteral("'n', 1, 300, 250, 40, 50, %1, %2, 0, 1, 0, null").arg(cl).arg(st));
+        pDB->CMD(QStringLiteral("update objects set data=? where nid_object=?"),
+                 {QByteArray("{\\rtf1\\ansi first line\\par second line\\par}"), id});
+        TfSObject *note = openNote(id);
+        QCOMPARE(note->windowTitle(), QStringLiteral("first line"));
+        QCOMPARE(note->lbCaption->text(), st == 0 ? QStringLiteral("first line") : QString());
+        QCOMPARE(note->sObject()->funcobj->palette().color(QPalette::Base), toQColor(colors[cl]));
+        QCOMPARE(note->palette().color(QPalette::Window), toQColor(colors[cl]));
+        QCOMPARE(note->sObject()->form->pnScroller->palette().color(QPalette::Window),
+                 toQColor(colors[cl]));
+    }
+
     void longHeadIsCut()
     {
         const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
-        note->head =
-            QString(254, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
+        note->sObject()->funcobj->setPlainText(QString(254, QLatin1Char('a')) +
+                                               QStringLiteral("\U0001F600") +
+                                               QStringLiteral("tail\nsecond line"));
+        // Rolling up takes the first line as the head; it stays when the note unrolls.
+        note->bOpensClick();
+        note->bOpensClick();
+        QCOMPARE(note->state(), -1);
         QVERIFY(note->saveParams());
         QCOMPARE(column(id, "head").toString(), QString(254, QLatin1Char('a')));
         QCOMPARE(column(id, "w").toInt(), 300);
@@ -148,7 +183,7 @@ private slots:
         appStarted = started;
         const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
-        note->sObject->funcobj->setPlainText(QStringLiteral("first\nsecond"));
+        note->sObject()->funcobj->setPlainText(QStringLiteral("first\nsecond"));
         deactivate(note);
         QCOMPARE(column(id, "tData").toString() == QLatin1String("first\r\nsecond\r\n"),
                  savedOnFocusLoss);
@@ -183,7 +218,7 @@ private slots:
         appStarted = started;
         const int delay = TfSObject::idleSaveDelay;
         TfSObject::idleSaveDelay = 0;
-        QTest::keyClicks(note->sObject->funcobj, QStringLiteral("typed"));
+        QTest::keyClicks(note->sObject()->funcobj, QStringLiteral("typed"));
         TfSObject::idleSaveDelay = delay;
         QCOMPARE(note->idleSaveTimer->isActive(), saved);
         if (saved)
@@ -213,7 +248,7 @@ private slots:
         QVERIFY(pDB->CMD(QStringLiteral("create temp trigger refuse before update on objects "
                                         "begin select raise(abort, 'refused by the test'); end")));
         note->idleSaveTimer->setInterval(0);
-        QTest::keyClicks(note->sObject->funcobj, QStringLiteral("typed"));
+        QTest::keyClicks(note->sObject()->funcobj, QStringLiteral("typed"));
         if (!byTimer) {
             note->idleSaveTimer->stop();
             deactivate(note);
@@ -244,7 +279,7 @@ private slots:
         QList<int> savedAt; // the seconds at which the row took the text typed so far
         for (int second = 0; second <= 12; ++second) {
             const QString word = QStringLiteral("w%1 ").arg(second);
-            QTest::keyClicks(note->sObject->funcobj, word);
+            QTest::keyClicks(note->sObject()->funcobj, word);
             typed += word;
             QCoreApplication::processEvents();
             if (column(id, "tData").toString() == typed + QStringLiteral("\r\n"))
@@ -267,7 +302,7 @@ private slots:
         note->resize(300, 277);
         QTRY_COMPARE(note->height(), 277);
         note->bOpensClick();
-        QCOMPARE(note->state, 0);
+        QCOMPARE(note->state(), 0);
         QTRY_COMPARE(note->height(), note->captionHeight());
         QCOMPARE(column(id, "st").toInt(), 0);
         QCOMPARE(column(id, "h").toInt(), 277);
@@ -307,19 +342,19 @@ private slots:
     {
         const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
-        note->lbTag = 4;
+        note->setColor(4);
         note->bColorClick();
-        QCOMPARE(note->lbTag, 1);
+        QCOMPARE(note->lbTag(), 1);
         QCOMPARE(column(id, "cl").toInt(), 1);
         QCOMPARE(note->Panel2->palette().color(QPalette::Window), toQColor(colors[1]));
-        QCOMPARE(note->sObject->funcobj->palette().color(QPalette::Base), toQColor(colors[1]));
+        QCOMPARE(note->sObject()->funcobj->palette().color(QPalette::Base), toQColor(colors[1]));
         // The caption keeps its blue text on every colour.
         QCOMPARE(note->lbCaption->palette().color(QPalette::Window), toQColor(colors[1]));
         QCOMPARE(note->lbCaption->palette().color(QPalette::WindowText), QColor(Qt::blue));
         // The button shows the colour a click gives next; the tray entry the note's own.
         QVERIFY(samePicture(note->bColor->icon(), Glyphs::colorButton(2)));
         QAction *item = NoteFixture::trayMenu().actions().value(0);
-        QCOMPARE(item->data().toInt(), note->Tag);
+        QCOMPARE(item->data().toInt(), note->Tag());
         QVERIFY(samePicture(item->icon(), Glyphs::colorSwatch(1).pixmap(16, 16)));
     }
 
@@ -339,17 +374,19 @@ private slots:
         QFETCH(bool, folds);
         settings().set(SettingKey::rgAutoClose, autoClose);
         TfSObject *note = openNote(TestDb::insertNote());
-        note->menu_showed = false;
-        note->buttonsUnVisible();
+        note->setButtonPanel(false, false);
         const int timerBefore = note->Timer1->timerId();
         note->bExpressClick();
-        QVERIFY(note->menu_showed);
+        QVERIFY(note->menu_showed());
         QVERIFY(!note->bColor->isHidden());
         // The timer runs from creation; opening the panel does not restart it.
         QCOMPARE(note->Timer1->timerId(), timerBefore);
-        note->thisMouse = mouseOnButtons;
+        if (mouseOnButtons) {
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(note->bColor, &enter);
+        }
         note->Timer1Timer();
-        QCOMPARE(!note->menu_showed, folds);
+        QCOMPARE(!note->menu_showed(), folds);
         QCOMPARE(note->bColor->isHidden(), folds);
         QCOMPARE(note->Timer1->isActive(), !folds);
         if (folds) {
@@ -361,12 +398,12 @@ private slots:
     void sliderSpringsBackTo50()
     {
         TfSObject *note = openNote(TestDb::insertNote());
-        QCOMPARE(note->alphaBlendValue, 220);
+        QCOMPARE(note->alphaBlendValue(), 220);
         note->smTrackBar->setValue(0);
         QCOMPARE(note->smTrackBar->value(), 50);
-        QCOMPARE(note->alphaBlendValue, 50);
+        QCOMPARE(note->alphaBlendValue(), 50);
         note->smTrackBar->setValue(255);
-        QCOMPARE(note->alphaBlendValue, 255);
+        QCOMPARE(note->alphaBlendValue(), 255);
     }
 
     // The archive's preview shows the content only and writes nothing.
@@ -374,15 +411,17 @@ private slots:
     {
         const int id = TestDb::insertNote();
         pDB->CMD(QStringLiteral("update objects set tData='kept' where nid_object=%1").arg(id));
-        previewCreation = true;
-        TfSObject preview(settings());
-        previewCreation = false;
-        QVERIFY(preview.simpleMode);
+        TfSObject preview(settings(), nullptr, TfSObject::Mode::Preview);
+        QVERIFY(preview.simpleMode());
         QVERIFY(!preview.lvIcons && !preview.smTrackBar && !preview.pspl);
-        preview.id = id;
-        preview.getObject();
+        // The content alone: no caption bar, no bottom strip.
+        QVERIFY(preview.Panel1->isHidden());
+        QVERIFY(preview.sBevel1->isHidden());
+        QVERIFY(preview.pnlBottom->isHidden());
+        preview.loadPreview(id, *noteRow(id));
+        QVERIFY(preview.sObject()->funcobj->isReadOnly());
         QVERIFY(!preview.acceptDrops());
-        preview.sObject->funcobj->setPlainText(QStringLiteral("changed"));
+        preview.sObject()->funcobj->setPlainText(QStringLiteral("changed"));
         preview.resize(500, 400);
         deactivate(&preview);
         preview.saveTimerTimer();
@@ -396,14 +435,16 @@ private slots:
     void onTopButtonToggles()
     {
         const int id = TestDb::insertNote();
+        pDB->CMD(QStringLiteral("update objects set tm=1 where nid_object=?"), {id});
         TfSObject *note = openNote(id);
-        note->topmost = 1;
+        QCOMPARE(note->topmost(), -1);
+        QVERIFY(note->windowFlags() & Qt::WindowStaysOnTopHint);
         note->bTopMostClick();
-        QCOMPARE(note->topmost, 0);
+        QCOMPARE(note->topmost(), 0);
         QVERIFY(!(note->windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(column(id, "tm").toInt(), 0);
         note->bTopMostClick();
-        QCOMPARE(note->topmost, -1);
+        QCOMPARE(note->topmost(), -1);
         QVERIFY(note->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(column(id, "tm").toInt(), -1);
     }

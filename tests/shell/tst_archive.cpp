@@ -304,7 +304,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(fArchive));
         QTRY_COMPARE(fArchive->model()->rowCount(), 2);
         QVERIFY(fArchive->preview());
-        QCOMPARE(fArchive->preview()->id, first);
+        QCOMPARE(fArchive->preview()->id(), first);
         QVERIFY(!fArchive->grid()->selectionModel()->hasSelection());
         QTRY_COMPARE(QApplication::focusWidget(), searchBox());
     }

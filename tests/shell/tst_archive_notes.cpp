@@ -104,10 +104,20 @@ class TestArchiveNotes : public QObject
     {
         QList<TfSObject *> windows;
         for (TfSObject *note : notes().listSObjects()) {
-            if (note->id == id && !note->isClosed())
+            if (note->id() == id && !note->isClosed())
                 windows.append(note);
         }
         return windows;
+    }
+
+    // No window on the desktop is left with its saves suspended.
+    static bool savesResumed()
+    {
+        for (const TfSObject *note : notes().listSObjects()) {
+            if (note->savesSuspended())
+                return false;
+        }
+        return true;
     }
 
     // The tags of the note entries at the top of the tray menu.
@@ -151,7 +161,7 @@ private slots:
     void cleanup()
     {
         emit caseDone();
-        QVERIFY(!noSaveParams);
+        QVERIFY(savesResumed());
     }
 
     // ---- the preview ----
@@ -171,25 +181,25 @@ private slots:
         openArchive(2);
         TfSObject *preview = fArchive->preview();
         QVERIFY(preview);
-        QCOMPARE(preview->id, withPicture);
+        QCOMPARE(preview->id(), withPicture);
         QCOMPARE(
             preview->parentWidget(),
             fArchive->findChild<QWidget *>(QStringLiteral("Panel1"), Qt::FindDirectChildrenOnly));
         QVERIFY(preview->Panel1->isHidden());
         QVERIFY(preview->pnlBottom->isHidden());
-        TRichEdit *editor = preview->sObject->funcobj;
+        TRichEdit *editor = preview->sObject()->funcobj;
         QCOMPARE(editor->toPlainText(), QStringLiteral("first line\nsecond"));
-        QTRY_VERIFY(preview->sObject->form->pnScroller->isVisible());
-        QCOMPARE(preview->sObject->form->pnScroller->height(), 150);
+        QTRY_VERIFY(preview->sObject()->form->pnScroller->isVisible());
+        QCOMPARE(preview->sObject()->form->pnScroller->height(), 150);
 
         // Typing, another row and back, a larger window: the note's row stays as it was.
         editor->setFocus();
         QTest::keyClicks(editor, QStringLiteral("typed"));
         QCOMPARE(editor->toPlainText(), QStringLiteral("first line\nsecond"));
         selectRows({1});
-        QCOMPARE(fArchive->preview()->id, other);
+        QCOMPARE(fArchive->preview()->id(), other);
         selectRows({0});
-        QCOMPARE(fArchive->preview()->id, withPicture);
+        QCOMPARE(fArchive->preview()->id(), withPicture);
         fArchive->resize(fArchive->width() + 200, fArchive->height() + 100);
         QTRY_COMPARE(fArchive->preview()->width(), fArchive->width() - fArchive->grid()->width());
         fArchive->close();
@@ -241,6 +251,15 @@ private slots:
         for (int id : {first, second, earlier})
             QCOMPARE(arch(id), 0);
         QCOMPARE(arch(staying), 1);
+        // Nothing but arch is written back while the windows are built: the rows keep their
+        // change dates, heads and an unstored strip height.
+        for (int id : {first, second}) {
+            const auto row = noteRow(id);
+            QCOMPARE(row->FieldByName(QStringLiteral("dtChange")).AsString(),
+                     QStringLiteral("2024-01-11 10:00:00"));
+            QVERIFY(!row->FieldByName(QStringLiteral("head")).AsString().isEmpty());
+        }
+        QVERIFY(noteRow(first)->FieldByName(QStringLiteral("PictureHeight")).IsNull());
         // The list is read again: what was restored is no longer offered.
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"four"});
         QVERIFY(oldWindow->isClosed());
@@ -255,22 +274,22 @@ private slots:
         TfSObject *one = restored.at(0);
         TfSObject *two = restored.at(1);
         QCOMPARE(one->geometry(), QRect(40, 50, 300, 250));
-        QCOMPARE(one->lbTag, 2);
-        QCOMPARE(one->topmost, -1);
+        QCOMPARE(one->lbTag(), 2);
+        QCOMPARE(one->topmost(), -1);
         QVERIFY(one->windowFlags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(one->state, -1);
-        QCOMPARE(one->sObject->form->pnScroller->height(), 150);
+        QCOMPARE(one->state(), -1);
+        QCOMPARE(one->sObject()->form->pnScroller->height(), 150);
         QCOMPARE(two->pos(), QPoint(400, 60));
         QCOMPARE(two->size(), QSize(260, two->captionHeight()));
-        QCOMPARE(two->h, 200);
-        QCOMPARE(two->lbTag, 3);
-        QCOMPARE(two->topmost, 0);
+        QCOMPARE(two->h(), 200);
+        QCOMPARE(two->lbTag(), 3);
+        QCOMPARE(two->topmost(), 0);
         QVERIFY(!(two->windowFlags() & Qt::WindowStaysOnTopHint));
-        QCOMPARE(two->state, 0);
+        QCOMPARE(two->state(), 0);
         QCOMPARE(two->lbCaption->text(), QStringLiteral("two"));
-        QCOMPARE(two->sObject->form->PictureHeight, 90);
+        QCOMPARE(two->sObject()->form->PictureHeight, 90);
         // The lowest of the rows has its entry on top of the tray menu.
-        QCOMPARE(trayTags(3), QList<int>({restored.at(2)->Tag, two->Tag, one->Tag}));
+        QCOMPARE(trayTags(3), QList<int>({restored.at(2)->Tag(), two->Tag(), one->Tag()}));
         for (TfSObject *note : std::as_const(restored))
             QVERIFY(note->isVisible());
     }
@@ -311,7 +330,7 @@ private slots:
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows.first()->bColor->isVisibleTo(windows.first()), open);
         // Shown open or not, the panel counts as not opened by the user.
-        QVERIFY(!windows.first()->menu_showed);
+        QVERIFY(!windows.first()->menu_showed());
     }
 
     void failedRestoreLeavesTheNoteArchived()
@@ -337,7 +356,7 @@ private slots:
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"note"});
         QCOMPARE(notes().listSObjects().size(), listed);
         QCOMPARE(Main->TrayPopupMenu->actions().size(), trayEntries);
-        QVERIFY(!noSaveParams);
+        QVERIFY(savesResumed());
     }
 
     // A listed note that came back meanwhile by another way is not restored twice.

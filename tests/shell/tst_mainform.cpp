@@ -172,8 +172,8 @@ private slots:
         Main->settings.set(SettingKey::rgToDeleteArchive, 0);
         appStarted = true;
         QPointer<TfSObject> note = Main->notes->NewSObject();
-        QTest::keyClicks(note->sObject->funcobj, QStringLiteral("kept"));
-        const int id = note->id;
+        QTest::keyClicks(note->sObject()->funcobj, QStringLiteral("kept"));
+        const int id = note->id();
         bool alive = false;
         connect(note->bClose, &QToolButton::clicked, this, [&] { alive = !note.isNull(); });
         bool questionEnded = false;

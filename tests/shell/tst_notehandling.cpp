@@ -99,7 +99,7 @@ class TestNoteHandling : public QObject
     static TfSObject *window(int id)
     {
         for (TfSObject *note : notes().listSObjects()) {
-            if (note->id == id && !note->isClosed())
+            if (note->id() == id && !note->isClosed())
                 return note;
         }
         return nullptr;
@@ -113,8 +113,8 @@ class TestNoteHandling : public QObject
     static void verifyStacked(TfSObject *note)
     {
         settle();
-        TfFunctional *form = note->sObject->form;
-        TRichEdit *editor = note->sObject->funcobj;
+        TfFunctional *form = note->sObject()->form;
+        TRichEdit *editor = note->sObject()->funcobj;
         QVERIFY(form->pnScroller->isVisible());
         QVERIFY(note->pspl->isVisible());
         const QRect strip = form->pnScroller->geometry();
@@ -171,14 +171,14 @@ private slots:
         TfSObject *note = startUp(id);
         QVERIFY(drop(note, pictureFile(picture)));
         verifyStacked(note);
-        QCOMPARE(note->sObject->form->PictureHeight, stored);
+        QCOMPARE(note->sObject()->form->PictureHeight, stored);
         QCOMPARE(column(id, "PictureHeight").toInt(), stored);
 
         // The same after a restart, and the strip shown lower keeps its stored height.
         notes().closeNotesAtExit();
         note = startUp(id);
         verifyStacked(note);
-        QCOMPARE(note->sObject->form->PictureHeight, stored);
+        QCOMPARE(note->sObject()->form->PictureHeight, stored);
         QCOMPARE(column(id, "PictureHeight").toInt(), stored);
     }
 
@@ -202,7 +202,7 @@ private slots:
             note->bOpensClick();
         QCOMPARE(note->height(), 260);
         verifyStacked(note);
-        TfFunctional *form = note->sObject->form;
+        TfFunctional *form = note->sObject()->form;
         QVERIFY(form->pnScroller->height() < 302);
         note->resize(300, 500);
         verifyStacked(note);
@@ -226,7 +226,7 @@ private slots:
         QCoreApplication::sendEvent(note, &activate);
         settle();
         TPSplitter *bar = note->pspl;
-        TfFunctional *form = note->sObject->form;
+        TfFunctional *form = note->sObject()->form;
         QCOMPARE(form->pnScroller->height(), 150);
         for (int step : {190, 100}) {
             QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -236,7 +236,7 @@ private slots:
             QCoreApplication::sendEvent(bar, &move);
             QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(5, step));
             verifyStacked(note);
-            QCOMPARE(note->sObject->funcobj->height(), note->sObject->funcobj->oneLineHeight());
+            QCOMPARE(note->sObject()->funcobj->height(), note->sObject()->funcobj->oneLineHeight());
         }
         const int highest = form->pnScroller->height();
         QVERIFY(highest > 150);
@@ -283,7 +283,7 @@ private slots:
     void rightClickThenTyping()
     {
         TfSObject *note = startUp(storeNote(QSize(300, 250)));
-        TRichEdit *editor = note->sObject->funcobj;
+        TRichEdit *editor = note->sObject()->funcobj;
         QApplication::setActiveWindow(note);
         editor->setFocus();
         editor->moveCursor(QTextCursor::End);
@@ -315,7 +315,7 @@ private slots:
     void mouseButtonsInTheText()
     {
         TfSObject *note = startUp(storeNote(QSize(300, 250)));
-        TRichEdit *editor = note->sObject->funcobj;
+        TRichEdit *editor = note->sObject()->funcobj;
         QWidget *viewport = editor->viewport();
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QVERIFY(editor->isReadOnly());
@@ -342,11 +342,11 @@ private slots:
         const int id = storeNote(QSize(300, 250));
         TfSObject *note = startUp(id);
         note->bExpressClick();
-        QVERIFY(!note->menu_showed);
+        QVERIFY(!note->menu_showed());
         settle();
         const QPoint at = note->bExpress->mapTo(note, note->bExpress->rect().center());
         QTest::mouseClick(note->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-        QVERIFY(note->menu_showed);
+        QVERIFY(note->menu_showed());
         settle();
         QCOMPARE(note->childAt(at), note->bClose);
         QTest::mouseDClick(note->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);

@@ -92,7 +92,7 @@ private slots:
         QFETCH(bool, first);
         Main->settings.set(SettingKey::rgToDeleteArchive, 0);
         TfSObject *note = notes().NewSObject();
-        const int id = note->id;
+        const int id = note->id();
         Seen seen;
         answerNext(first, &seen);
         note->bCloseClick();

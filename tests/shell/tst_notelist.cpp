@@ -59,9 +59,9 @@ private slots:
         const int closed = TestDb::insertNote();
         loadObjects();
         QCOMPARE(notes().listSObjects().size(), 2);
-        notes().listSObjects().at(0)->sObject->funcobj->setPlainText(QStringLiteral("typed"));
+        notes().listSObjects().at(0)->sObject()->funcobj->setPlainText(QStringLiteral("typed"));
         TfSObject *gone = notes().listSObjects().at(1);
-        gone->sObject->funcobj->setPlainText(QStringLiteral("not again"));
+        gone->sObject()->funcobj->setPlainText(QStringLiteral("not again"));
         gone->FormClose();
         pDB->CMD(
             QStringLiteral("update objects set tData='before' where nid_object=%1").arg(closed));
@@ -123,7 +123,7 @@ private slots:
             QCOMPARE(notes().lastSObject(), before);
             before->resize(333, 222);
             QTRY_COMPARE(before->size(), QSize(333, 222));
-            before->lbTag = previousColour;
+            before->setColor(previousColour);
             if (previous == QLatin1String("rolled"))
                 before->bOpensClick();
             if (previous == QLatin1String("closed"))
@@ -134,8 +134,8 @@ private slots:
         QCOMPARE(notes().lastSObject(), note);
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects")), rowsBefore + 1);
         QTRY_COMPARE(note->size(), expectedSize);
-        QCOMPARE(note->lbTag, expectedColour);
-        QCOMPARE(note->topmost, expectedTopmost);
+        QCOMPARE(note->lbTag(), expectedColour);
+        QCOMPARE(note->topmost(), expectedTopmost);
         QCOMPARE(bool(note->windowFlags() & Qt::WindowStaysOnTopHint), expectedTopmost == -1);
         if (position == 1) {
             QCOMPARE(note->pos(), QPoint(30, 40));
@@ -144,15 +144,15 @@ private slots:
             QCOMPARE(note->geometry().center().x() / 2, screen.center().x() / 2);
         }
         // The row holds every attribute at once, and the tray has the note's entry on top.
-        QCOMPARE(column(note->id, "w").toInt(), expectedSize.width());
-        QCOMPARE(column(note->id, "cl").toInt(), expectedColour);
-        QCOMPARE(column(note->id, "cnm_object").toString(), QStringLiteral("noname"));
-        QCOMPARE(column(note->id, "nid_typeobj").toInt(), 1);
-        QVERIFY(!column(note->id, "dtCreate").isNull());
+        QCOMPARE(column(note->id(), "w").toInt(), expectedSize.width());
+        QCOMPARE(column(note->id(), "cl").toInt(), expectedColour);
+        QCOMPARE(column(note->id(), "cnm_object").toString(), QStringLiteral("noname"));
+        QCOMPARE(column(note->id(), "nid_typeobj").toInt(), 1);
+        QVERIFY(!column(note->id(), "dtCreate").isNull());
         QAction *top = Main->TrayPopupMenu->actions().value(0);
-        QCOMPARE(top->data().toInt(), note->Tag);
+        QCOMPARE(top->data().toInt(), note->Tag());
         QCOMPARE(top->text(), QStringLiteral("Tackly - empty note"));
-        QVERIFY(note->menu_showed);
+        QVERIFY(note->menu_showed());
     }
 
     // A size missing from the settings, or below the note window's minimum, gives the smallest
@@ -181,8 +181,8 @@ private slots:
         settings().set(SettingKey::edH, height);
         TfSObject *note = notes().NewSObject();
         QTRY_COMPARE(note->size(), expected);
-        QCOMPARE(column(note->id, "w").toInt(), expected.width());
-        QCOMPARE(column(note->id, "h").toInt(), expected.height());
+        QCOMPARE(column(note->id(), "w").toInt(), expected.width());
+        QCOMPARE(column(note->id(), "h").toInt(), expected.height());
     }
 
     void failedNewNoteLeavesNothing()
@@ -216,23 +216,23 @@ private slots:
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object is null")),
                  0);
         TfSObject *first = notes().listSObjects().at(0);
-        QCOMPARE(first->id, shown);
+        QCOMPARE(first->id(), shown);
         QCOMPARE(first->pos(), QPoint(40, 50));
-        QCOMPARE(first->sObject->form->PictureHeight, 150);
+        QCOMPARE(first->sObject()->form->PictureHeight, 150);
         TfSObject *second = notes().listSObjects().at(1);
-        QCOMPARE(second->id, rolled);
-        QCOMPARE(second->state, 0);
+        QCOMPARE(second->id(), rolled);
+        QCOMPARE(second->state(), 0);
         QCOMPARE(second->height(), second->captionHeight());
-        QCOMPARE(second->h, 250);
+        QCOMPARE(second->h(), 250);
         QVERIFY(second->windowFlags() & Qt::WindowStaysOnTopHint);
         TfSObject *third = notes().listSObjects().at(2);
-        QCOMPARE(third->id, broken);
-        QCOMPARE(third->lbTag, 1);
+        QCOMPARE(third->id(), broken);
+        QCOMPARE(third->lbTag(), 1);
         QVERIFY(third->width() >= 120);
         // A strip height never stored is stored as 150.
         first->saveParams();
         QCOMPARE(column(shown, "PictureHeight").toInt(), 150);
-        QCOMPARE(Main->TrayPopupMenu->actions().value(0)->data().toInt(), third->Tag);
+        QCOMPARE(Main->TrayPopupMenu->actions().value(0)->data().toInt(), third->Tag());
     }
 
     // A file edited by hand: values that are no numbers take the defaults, the note still opens.
@@ -243,11 +243,11 @@ private slots:
         loadObjects();
         QCOMPARE(notes().listSObjects().size(), 1);
         TfSObject *note = notes().listSObjects().at(0);
-        QCOMPARE(note->id, id);
-        QCOMPARE(note->lbTag, 1);
-        QCOMPARE(note->state, -1);
+        QCOMPARE(note->id(), id);
+        QCOMPARE(note->lbTag(), 1);
+        QCOMPARE(note->state(), -1);
         QCOMPARE(note->height(), 250);
-        QCOMPARE(note->sObject->form->PictureHeight, 150);
+        QCOMPARE(note->sObject()->form->PictureHeight, 150);
     }
 
     void loadingEmptyAndArchivedTables_data()
@@ -274,11 +274,11 @@ private slots:
         loadObjects();
         TfSObject *note = notes().listSObjects().value(0);
         QVERIFY(note);
-        QCOMPARE(note->topmost, -1);
+        QCOMPARE(note->topmost(), -1);
         QVERIFY(note->windowFlags() & Qt::WindowStaysOnTopHint);
         note->bTopMostClick();
-        QCOMPARE(note->topmost, 0);
-        QCOMPARE(column(note->id, "tm").toInt(), 0);
+        QCOMPARE(note->topmost(), 0);
+        QCOMPARE(column(note->id(), "tm").toInt(), 0);
     }
 };
 

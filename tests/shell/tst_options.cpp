@@ -356,7 +356,7 @@ private slots:
         QVERIFY(control<QLabel>("lbValueFont")->text().endsWith(QStringLiteral(", bold, italic")));
 
         TfSObject *note = Main->notes->NewSObject();
-        const QTextCharFormat format = note->sObject->funcobj->currentCharFormat();
+        const QTextCharFormat format = note->sObject()->funcobj->currentCharFormat();
         QCOMPARE(format.fontWeight(), int(QFont::Bold));
         QVERIFY(format.fontItalic());
         QCOMPARE(format.fontPointSize(), 14.0);

@@ -48,7 +48,7 @@ class TestSaveTrouble : public QObject
         notes().loadObjects();
         const QList<TfSObject *> loaded = notes().listSObjects();
         for (int i = 0; i < typed; ++i) {
-            QTextDocument *doc = loaded.at(i)->sObject->funcobj->document();
+            QTextDocument *doc = loaded.at(i)->sObject()->funcobj->document();
             doc->setPlainText(QStringLiteral("typed in note %1").arg(i + 1));
             doc->setModified(true);
         }
@@ -146,7 +146,7 @@ private slots:
         // The cause goes: the next try saves the typed text without anyone's help.
         breakSaves(false);
         notes().retryTimer()->setInterval(0);
-        QTRY_COMPARE(tData(loaded.first()->id), QStringLiteral("typed in note 1\r\n"));
+        QTRY_COMPARE(tData(loaded.first()->id()), QStringLiteral("typed in note 1\r\n"));
         QTRY_VERIFY(!notes().retryTimer()->isActive());
         notes().retryTimer()->setInterval(NoteList::RetryMs);
         QVERIFY(!loaded.first()->hasUnsavedText());
@@ -166,8 +166,8 @@ private slots:
     void quitAsksAndTriesAgain()
     {
         const QList<TfSObject *> loaded = loadNotes(3, 2);
-        const int first = loaded.at(0)->id;
-        const int second = loaded.at(1)->id;
+        const int first = loaded.at(0)->id();
+        const int second = loaded.at(1)->id();
         refuseUpdates(true);
         m_answer = [] {
             refuseUpdates(false);

@@ -2,21 +2,19 @@
 
 #include "Lang.h"
 #include "NoteHost.h"
+#include "NoteRows.h"
 #include "Palette.h"
 #include "ProgramState.h"
 #include "ProgramValues.h"
 #include "Settings.h"
-#include "TFunctional.h"
+#include "TDataSet.h"
 #include "TestDb.h"
-#include "TfFunctional.h"
 #include "TfSObject.h"
-#include "TpDB.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLayout>
 #include <QMenu>
 #include <memory>
 #include <vector>
@@ -113,36 +111,13 @@ TfSObject *newWindow()
 
 TfSObject *loadNote(int id)
 {
-    const auto ds =
-        pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
-    auto number = [&](const char *column, int fallback) {
-        const TField field = ds->FieldByName(QLatin1String(column));
-        return field.IsNull() ? fallback : field.AsInteger();
-    };
     TfSObject *note = newWindow();
-    note->id = id;
-    note->h = number("h", 240);
-    note->resize(number("w", 240), note->h);
-    note->setRollState(number("st", -1));
-    note->move(number("l", 0), number("t", 0));
-    note->topmost = number("tm", -1) != 0 ? -1 : 0;
-    note->applyTopMost();
-    note->lbTag = number("cl", 1);
-    note->typeObject = number("ty", 1);
-    note->getObject();
-    note->readShortCuts();
-    note->setPnlColors(note);
-    note->sObject->form->setStripHeight(number("PictureHeight", 150));
-    note->layout()->activate();
-    note->sObject->readData();
-    note->showDragBar();
-    note->menu_showed = true;
-    note->buttonsVisible();
+    note->loadFromRow(*noteRow(id));
     auto *item = new QAction(QStringLiteral("entry"), &trayMenu());
-    item->setData(state().nextTag);
-    note->Tag = state().nextTag++;
+    const int tag = state().nextTag++;
+    item->setData(tag);
     trayMenu().insertAction(trayMenu().actions().value(0), item);
-    note->setCaptMenu(note->Tag);
+    note->attachToTrayEntry(tag);
     note->show();
     return note;
 }
@@ -160,8 +135,6 @@ void resetNotes()
     TestDb::deleteNotes();
     objectsLoaded = true;
     appStarted = true;
-    noSaveParams = false;
-    previewCreation = false;
     TfSObject::slideDuration = 0;
     settings().getParams();
     setReColors(settings());

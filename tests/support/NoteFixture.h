@@ -48,8 +48,8 @@ Settings &settings();
 QMenu &trayMenu();
 TestHost &host();
 
-// A window over stored note id, built as loading builds one: attributes and strip height from
-// the row, content, shortcuts, an entry on top of the tray menu; shown.
+// A window over stored note id, built from its row as the program builds one, with an entry on
+// top of the tray menu; shown.
 TfSObject *loadNote(int id);
 // A window made for the tests' host that the fixture frees with the others.
 TfSObject *newWindow();
