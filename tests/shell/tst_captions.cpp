@@ -350,9 +350,17 @@ private slots:
         apply(QStringLiteral("Fixture"));
         auto *box = ShellFixture::control<QComboBox>("cbLang");
         box->setCurrentIndex(box->findText(chosen));
-        fHelp->FormActivate();
+        // Asked for from the settings dialog, the document is loaded when the help window
+        // becomes the program's focused form.
+        fOptions->show();
+        fOptions->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fOptions));
+        fHelp->showHelp();
+        QVERIFY(QTest::qWaitForWindowActive(fHelp));
         QCOMPARE(fHelp->WebBrowser1->source().fileName(), document);
         QVERIFY(fHelp->WebBrowser1->toPlainText().contains(document));
+        fHelp->hide();
+        fOptions->hide();
         apply(QStringLiteral("Fixture"));
         box->setCurrentIndex(box->findText(QStringLiteral("Fixture")));
     }
