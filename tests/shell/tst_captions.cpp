@@ -2,6 +2,7 @@
 #include "FakeShell.h"
 #include "Forms.h"
 #include "Lang.h"
+#include "ModalAnswer.h"
 #include "NoteList.h"
 #include "ShellFixture.h"
 #include "TMain.h"
@@ -396,14 +397,17 @@ private slots:
     {
         fAbout->move(0, 0);
         QRect shown;
-        QTimer::singleShot(0, this, [&] {
-            QTRY_COMPARE(QApplication::activeModalWidget(), fAbout);
+        bool closedByButton = false;
+        ModalAnswer read(fAbout, [&] {
+            QCOMPARE(QApplication::activeModalWidget(), fAbout);
             shown = fAbout->frameGeometry();
             QTest::mouseClick(fAbout->findChild<QPushButton *>(QStringLiteral("Button1")),
                               Qt::LeftButton);
+            closedByButton = fAbout->isHidden();
         });
         Main->mnuAbout->trigger();
-        QVERIFY(fAbout->isHidden());
+        QVERIFY2(read.shown(), "the about box never showed");
+        QVERIFY(closedByButton);
         QRect centred(QPoint(), shown.size());
         centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
         QCOMPARE(shown.topLeft(), centred.topLeft());
