@@ -147,7 +147,10 @@ private slots:
         QVERIFY(old.startAndWait());
         Program repairing(folder);
         repairing.start({QStringLiteral("repair")});
-        QTest::qWait(3500); // past the 2 s pause: now it waits for the lock
+        // Past its pause, the repair says that it waits for the running instance.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            repairing.errorOutput().contains(QStringLiteral("the repair waits for it to end")),
+            15000);
         QCOMPARE(QFileInfo(database).size(), before);
         QVERIFY(repairing.process().state() == QProcess::Running);
         old.process().terminate();
