@@ -198,10 +198,13 @@ namespace {
 const QString MessagePattern =
     QStringLiteral("%{type}: %{if-category}%{category}: %{endif}%{message}");
 
-// Lines that Qt and the libraries under it write on a bare test display, whatever the program
-// does.
+// Lines that Qt writes on a bare test display whatever the program does: no runtime directory
+// for the user, and the X and D-Bus plugins' reports about the display and the session bus.
 const QStringList PlatformNoise = {
-    QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set"),
+    QStringLiteral("^warning: QStandardPaths: (XDG_RUNTIME_DIR not set|wrong permissions on "
+                   "runtime directory)"),
+    QStringLiteral("^warning: qt\\.qpa\\.xcb: "),
+    QStringLiteral("^warning: (qt\\.dbus[a-z.]*: |QDBusConnection: )"),
 };
 
 bool matchesAny(const QString &line, const QStringList &patterns)
