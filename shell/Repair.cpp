@@ -93,7 +93,13 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder, int rep
 {
     QThread::msleep(static_cast<unsigned long>(repairStartDelayMs));
     RepairOutcome outcome;
-    if (!instance.acquire(lockWaitMs)) {
+    // Said before the wait, so that a person at a terminal (or a test) sees why nothing happens.
+    bool acquired = instance.acquire(0);
+    if (!acquired) {
+        qCInfo(lcShell, "another Tackly runs from this folder: the repair waits for it to end.");
+        acquired = instance.acquire(lockWaitMs);
+    }
+    if (!acquired) {
         outcome.error = QStringLiteral("another Tackly is still running from this folder");
     } else {
         outcome = repairDatabase(folder);

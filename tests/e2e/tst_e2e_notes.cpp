@@ -18,6 +18,18 @@ int visibleWindowsOf(const QString &pid)
     return int(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
+// The window with the keyboard focus is the program's and none of the stored notes': the new
+// note has it, and what is typed goes there.
+bool newNoteHasTheFocus(qint64 pid, const QStringList &storedNotes)
+{
+    QString found;
+    E2E::xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "."},
+                 &found);
+    const QString active = E2E::activeWindow();
+    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).contains(active) &&
+           !storedNotes.contains(active);
+}
+
 // A program folder whose database holds one note, "Old".
 QString oneNoteFolder(const QTemporaryDir &dir)
 {
@@ -31,12 +43,14 @@ bool startWithANewNote(Program &program, const QString &folder)
 {
     if (!program.startAndWait() || !E2E::waitForWindows(QStringLiteral("^Old$"), 1))
         return false;
+    const QStringList stored = E2E::windowsNamed(QStringLiteral("^Old$"));
     E2E::key(QStringLiteral("ctrl+alt+n"));
     TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
     return QTest::qWaitFor(
         [&] {
             return pDB->Int(QStringLiteral("select count(*) from objects")) == 2 &&
-                   visibleWindowsOf(QString::number(program.pid())) == 2;
+                   visibleWindowsOf(QString::number(program.pid())) == 2 &&
+                   newNoteHasTheFocus(program.pid(), stored);
         },
         10000);
 }
@@ -71,15 +85,19 @@ private slots:
             QCOMPARE(QSize(geometry.at(2), geometry.at(3)), QSize(220, 160));
         }
 
+        const QStringList stored = E2E::windowsNamed(QStringLiteral("^(Alpha|Beta|Gamma)$"));
         E2E::key(QStringLiteral("ctrl+alt+n"));
         TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
         QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 4,
                                   10000);
         const QString pid = QString::number(program.pid());
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsOf(pid), 4, 10000);
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(newNoteHasTheFocus(program.pid(), stored), 10000);
         QVERIFY(E2E::xdotool({"type", "--delay", "20", "Typed by a person"}));
-        QTest::qWait(300);
+        // The note has all of the text once its save a moment after the typing has stored it.
+        const QString typed =
+            QStringLiteral("select tData from objects order by nid_object desc limit 1");
+        QTRY_COMPARE_WITH_TIMEOUT(pDB->Str(typed), QStringLiteral("Typed by a person\r\n"), 10000);
 
         QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
         E2E::screenshot(QStringLiteral(ARTIFACTS_DIR "/notes-on-desktop.png"));
@@ -87,9 +105,7 @@ private slots:
         E2E::key(QStringLiteral("ctrl+alt+z"));
         QVERIFY(program.waitForExit());
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(
-            pDB->Str(QStringLiteral("select tData from objects order by nid_object desc limit 1")),
-            QStringLiteral("Typed by a person\r\n"));
+        QCOMPARE(pDB->Str(typed), QStringLiteral("Typed by a person\r\n"));
         QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where nid_object=1")),
                  QStringLiteral("Alpha\r\n"));
     }
@@ -121,6 +137,12 @@ private slots:
         Program program(folder);
         QVERIFY(startWithANewNote(program, folder));
         QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
+        // Each failed save is logged, and where the text went at last.
+        program.expectErrorLine(QStringLiteral(
+            "^warning: tackly\\.(notes|shell): note \\d+ (was not|could not be) saved: database "
+            "is locked$"));
+        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: the text of 1 unsaved "
+                                               "note\\(s\\) is in .*tackly-unsaved\\.txt$"));
         QVERIFY(E2E::xdotool({"type", "--delay", "20", "Not lost"}));
         // The save a moment after the typing fails: one message says so.
         QTRY_VERIFY_WITH_TIMEOUT(E2E::isShown(QStringLiteral("^Tackly!$")), 15000);

@@ -147,7 +147,10 @@ private slots:
         QVERIFY(old.startAndWait());
         Program repairing(folder);
         repairing.start({QStringLiteral("repair")});
-        QTest::qWait(3500); // past the 2 s pause: now it waits for the lock
+        // Past its pause, the repair says that it waits for the running instance.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            repairing.errorOutput().contains(QStringLiteral("the repair waits for it to end")),
+            15000);
         QCOMPARE(QFileInfo(database).size(), before);
         QVERIFY(repairing.process().state() == QProcess::Running);
         old.process().terminate();
@@ -173,6 +176,20 @@ private slots:
         DamagedDb::damagePage(database, damaged.page);
 
         Program program(folder);
+        // The repair logs what it found and did; the pictures of the test's rows are no
+        // pictures at all.
+        for (const char *line :
+             {"^warning: tackly\\.shell: the database cannot be compacted \\(database disk image "
+              "is "
+              "malformed; .* failed its check: \\*\\*\\* in database main \\*\\*\\*$",
+              "^Page \\d+: btreeInitPage\\(\\) returns error code 11\\); salvaging what can be "
+              "read\\.$",
+              "^warning: tackly\\.store: objects: reading (from key \\d+ on stopped: database disk "
+              "image is malformed|goes on from key \\d+\\.)$",
+              "^warning: tackly\\.shell: the database was damaged: ",
+              "^libpng error: Not a PNG file$",
+              "^warning: tackly\\.notes: the picture .* cannot be shown: not a picture of type"})
+            program.expectErrorLine(QLatin1String(line));
         program.start({QStringLiteral("repair")});
         QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
         for (const char *note : {"^Note 1 Note", "^Note 2 Note", "^Note 3 Note"})
@@ -227,6 +244,9 @@ private slots:
             file.write(bytes);
         }
         Program program(folder);
+        program.expectErrorLine(QStringLiteral(
+            "^warning: tackly\\.shell: (the database cannot be compacted|the database was not "
+            "repaired|The database file).*file is not a database"));
         program.start({QStringLiteral("repair")});
         QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
         const QString log = program.errorOutput();

@@ -21,6 +21,8 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -226,6 +228,45 @@ private slots:
         pDB->CMD(QStringLiteral("delete from objects where nid_object=?"), {id});
         content.saveData();
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects")), 0);
+    }
+
+    // Each style of the settings' font is on for the stored -1 only: any other value, the 1 of
+    // a file edited by hand included, leaves typed text without it.
+    void typedTextStyle_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("on");
+        const QList<std::pair<const char *, SettingKey>> styles{
+            {"bold", SettingKey::fontBold},
+            {"italic", SettingKey::fontItalic},
+            {"underline", SettingKey::fontUnder},
+            {"strike", SettingKey::fontStrike}};
+        for (const auto &[name, key] : styles) {
+            for (int stored : {-1, 0, 1, 2})
+                QTest::addRow("%s %d", name, stored) << int(key) << stored << (stored == -1);
+        }
+    }
+    void typedTextStyle()
+    {
+        QFETCH(int, key);
+        QFETCH(int, stored);
+        QFETCH(bool, on);
+        NoteFixture::settings().set(SettingKey(key), stored);
+        TfSObject *note = NoteFixture::loadNote(insertNote());
+        QTextEdit *editor = note->findChild<QTextEdit *>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("typed"));
+        QCOMPARE(editor->toPlainText(), QStringLiteral("typed"));
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(3);
+        const QTextCharFormat format = cursor.charFormat();
+        const QMap<SettingKey, bool> shown{
+            {SettingKey::fontBold, format.fontWeight() == QFont::Bold},
+            {SettingKey::fontItalic, format.fontItalic()},
+            {SettingKey::fontUnder, format.fontUnderline()},
+            {SettingKey::fontStrike, format.fontStrikeOut()}};
+        QCOMPARE(shown.value(SettingKey(key)), on);
     }
 
     // ---- the strip ----

@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <optional>
@@ -56,6 +57,25 @@ class TestNoteWindow : public QObject
             type, target->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton,
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &event);
+    }
+
+    static QToolButton *button(TfSObject *note, const char *name)
+    {
+        return note->findChild<QToolButton *>(QLatin1String(name));
+    }
+
+    // The mouse enters (QEvent::Enter) or leaves (QEvent::Leave) a caption button.
+    static void hover(TfSObject *note, const char *name, QEvent::Type type)
+    {
+        QToolButton *target = button(note, name);
+        if (type == QEvent::Enter) {
+            const QPointF inside(target->width() / 2.0, target->height() / 2.0);
+            QEnterEvent event(inside, inside, target->mapToGlobal(inside));
+            QCoreApplication::sendEvent(target, &event);
+        } else {
+            QEvent event(QEvent::Leave);
+            QCoreApplication::sendEvent(target, &event);
+        }
     }
 
 private slots:
@@ -375,16 +395,19 @@ private slots:
         settings().set(SettingKey::rgAutoClose, autoClose);
         TfSObject *note = openNote(TestDb::insertNote());
         note->setButtonPanel(false, false);
-        const int timerBefore = note->Timer1->timerId();
+        // The timer runs from creation; opening the panel does not restart it. A restarted
+        // timer would have nearly its whole interval left again (a coarse timer keeps within
+        // 5% of it), more than this one has left after a while.
+        QTimer *timer = note->findChild<QTimer *>(QStringLiteral("Timer1"));
+        QTRY_VERIFY(timer->remainingTime() < timer->interval() * 9 / 10 - 100);
+        const int left = timer->remainingTime();
         note->bExpressClick();
         QVERIFY(note->menu_showed());
         QVERIFY(!note->bColor->isHidden());
-        // The timer runs from creation; opening the panel does not restart it.
-        QCOMPARE(note->Timer1->timerId(), timerBefore);
-        if (mouseOnButtons) {
-            QEvent enter(QEvent::Enter);
-            QCoreApplication::sendEvent(note->bColor, &enter);
-        }
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->remainingTime() <= left);
+        if (mouseOnButtons)
+            hover(note, "bColor", QEvent::Enter);
         note->Timer1Timer();
         QCOMPARE(!note->menu_showed(), folds);
         QCOMPARE(note->bColor->isHidden(), folds);
@@ -393,6 +416,68 @@ private slots:
             note->bExpressClick(); // a later opening starts a full interval again
             QVERIFY(note->Timer1->isActive());
         }
+    }
+
+    // While the mouse is on the colour, roll-up or delete button, the timer's tick leaves the
+    // panel open: the person is about to click. Once the mouse has left, the next tick folds it.
+    void hoverKeepsThePanelOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("colour") << "bColor";
+        QTest::newRow("roll-up") << "bOpens";
+        QTest::newRow("delete") << "bClose";
+    }
+    void hoverKeepsThePanelOpen()
+    {
+        QFETCH(QString, name);
+        const QByteArray buttonName = name.toLatin1();
+        settings().set(SettingKey::rgAutoClose, 0);
+        TfSObject *note = openNote(TestDb::insertNote());
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        QToolButton *express = button(note, "bExpress");
+        QToolButton *colour = button(note, "bColor");
+        if (colour->isHidden())
+            QTest::mouseClick(express, Qt::LeftButton);
+        QVERIFY(colour->isVisible());
+        hover(note, buttonName.constData(), QEvent::Enter);
+        note->Timer1Timer();
+        QVERIFY(colour->isVisible());
+        QVERIFY(button(note, buttonName.constData())->isVisible());
+        hover(note, buttonName.constData(), QEvent::Leave);
+        note->Timer1Timer();
+        QVERIFY(colour->isHidden());
+        QVERIFY(button(note, "bClose")->isHidden());
+    }
+
+    // Rolled up, the note shows only its caption bar, which shows the text's first line; the
+    // line is stored as the note's head. Rolled down, the caption is empty again over the text.
+    void rollingShowsTheFirstLineAsCaption()
+    {
+        const int id = TestDb::insertNote();
+        TfSObject *note = openNote(id);
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        QTRY_COMPARE(note->height(), 250);
+        auto *caption = note->findChild<QLabel *>(QStringLiteral("lbCaption"));
+        QTextEdit *editor = note->findChild<QTextEdit *>();
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("shopping"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, QStringLiteral("milk"));
+        QCOMPARE(caption->text(), QString());
+        QToolButton *roll = button(note, "bOpens");
+        if (roll->isHidden())
+            QTest::mouseClick(button(note, "bExpress"), Qt::LeftButton);
+        QTest::mouseClick(roll, Qt::LeftButton);
+        QCOMPARE(caption->text(), QStringLiteral("shopping"));
+        QTRY_COMPARE(note->height(), note->captionHeight());
+        QCOMPARE(column(id, "st").toInt(), 0);
+        QCOMPARE(column(id, "head").toString(), QStringLiteral("shopping"));
+        QTest::mouseClick(roll, Qt::LeftButton);
+        QCOMPARE(caption->text(), QString());
+        QTRY_COMPARE(note->height(), 250);
+        QCOMPARE(column(id, "st").toInt(), -1);
+        QVERIFY(editor->isVisible());
     }
 
     void sliderSpringsBackTo50()

@@ -19,7 +19,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QScopeGuard>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +39,33 @@ const QString Terms = QStringLiteral(
     "2101=Created\n2102=Changed\n2103=Title\n12002=The archive\n12003=Delete for good\n"
     "12004=Restore\n12005=Search\n12006=Search text\n12007=Titles only\n12008=Help\n"
     "12013=Clear the search\n");
+
+// Records the sort arrow of every header section the style is asked to draw.
+class PaintedArrows : public QProxyStyle
+{
+public:
+    mutable QMap<int, QStyleOptionHeader::SortIndicator> arrows; // by logical section
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_Header) {
+            if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option))
+                arrows.insert(header->section, header->sortIndicator);
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// The arrow the column titles paint on a section: what the person sees, not the sort order.
+QStyleOptionHeader::SortIndicator paintedArrow(QHeaderView *titles, int section)
+{
+    PaintedArrows style;
+    titles->setStyle(&style);
+    titles->grab();
+    titles->setStyle(nullptr);
+    return style.arrows.value(section, QStyleOptionHeader::None);
+}
 
 } // namespace
 
@@ -238,6 +267,12 @@ private slots:
         if (arrowColumn >= 0) {
             QCOMPARE(titles->sortIndicatorSection(), arrowColumn);
             QCOMPARE(titles->sortIndicatorOrder(), arrow);
+            // The arrow points down while the list descends.
+            QCOMPARE(paintedArrow(titles, arrowColumn), arrow == Qt::DescendingOrder
+                                                            ? QStyleOptionHeader::SortDown
+                                                            : QStyleOptionHeader::SortUp);
+        } else {
+            QCOMPARE(paintedArrow(titles, ArchiveModel::HeadColumn), QStyleOptionHeader::None);
         }
         // The order survives hiding and showing.
         archive.hide();

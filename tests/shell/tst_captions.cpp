@@ -2,6 +2,7 @@
 #include "FakeShell.h"
 #include "Forms.h"
 #include "Lang.h"
+#include "ModalAnswer.h"
 #include "NoteList.h"
 #include "ShellFixture.h"
 #include "TMain.h"
@@ -350,9 +351,17 @@ private slots:
         apply(QStringLiteral("Fixture"));
         auto *box = ShellFixture::control<QComboBox>("cbLang");
         box->setCurrentIndex(box->findText(chosen));
-        fHelp->FormActivate();
+        // Asked for from the settings dialog, the document is loaded when the help window
+        // becomes the program's focused form.
+        fOptions->show();
+        fOptions->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fOptions));
+        fHelp->showHelp();
+        QVERIFY(QTest::qWaitForWindowActive(fHelp));
         QCOMPARE(fHelp->WebBrowser1->source().fileName(), document);
         QVERIFY(fHelp->WebBrowser1->toPlainText().contains(document));
+        fHelp->hide();
+        fOptions->hide();
         apply(QStringLiteral("Fixture"));
         box->setCurrentIndex(box->findText(QStringLiteral("Fixture")));
     }
@@ -388,14 +397,17 @@ private slots:
     {
         fAbout->move(0, 0);
         QRect shown;
-        QTimer::singleShot(0, this, [&] {
-            QTRY_COMPARE(QApplication::activeModalWidget(), fAbout);
+        bool closedByButton = false;
+        ModalAnswer read(fAbout, [&] {
+            QCOMPARE(QApplication::activeModalWidget(), fAbout);
             shown = fAbout->frameGeometry();
             QTest::mouseClick(fAbout->findChild<QPushButton *>(QStringLiteral("Button1")),
                               Qt::LeftButton);
+            closedByButton = fAbout->isHidden();
         });
         Main->mnuAbout->trigger();
-        QVERIFY(fAbout->isHidden());
+        QVERIFY2(read.shown(), "the about box never showed");
+        QVERIFY(closedByButton);
         QRect centred(QPoint(), shown.size());
         centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
         QCOMPARE(shown.topLeft(), centred.topLeft());

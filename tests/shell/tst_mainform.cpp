@@ -1,6 +1,7 @@
 #include "Boxes.h"
 #include "FakeHotKeys.h"
 #include "Forms.h"
+#include "ModalAnswer.h"
 #include "NoteList.h"
 #include "ProgramState.h"
 #include "ShellFixture.h"
@@ -177,14 +178,15 @@ private slots:
         bool alive = false;
         connect(note->bClose, &QToolButton::clicked, this, [&] { alive = !note.isNull(); });
         bool questionEnded = false;
-        QTimer::singleShot(0, this, [&] {
-            QTRY_COMPARE(QApplication::activeModalWidget(), fMesageDlg);
+        ModalAnswer quitInTheQuestion(fMesageDlg, [&] {
+            QCOMPARE(QApplication::activeModalWidget(), fMesageDlg);
             Main->TrayPopupMenu->popup(QPoint(10, 10));
             QTRY_VERIFY(Main->TrayPopupMenu->isVisible());
             keys()->press(HotKeys::ModCtrlAlt, 0x5A);
-            questionEnded = true;
+            questionEnded = fMesageDlg->isHidden();
         });
         QTest::mouseClick(note->bClose, Qt::LeftButton);
+        QVERIFY2(quitInTheQuestion.shown(), "the question never showed");
         QVERIFY(questionEnded);
         QVERIFY(alive);
         QVERIFY(fMesageDlg->isHidden());

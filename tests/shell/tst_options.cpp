@@ -8,6 +8,7 @@
 #include "TestDb.h"
 #include "TfArchive.h"
 #include "TfFontDialog.h"
+#include "TfFunctional.h"
 #include "TfHelp.h"
 #include "TfOptions.h"
 #include "TfSObject.h"
@@ -19,16 +20,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
+#include <array>
 #include <functional>
 
 using Key = Settings::Key;
@@ -452,15 +458,42 @@ private slots:
         QCOMPARE(note->bClose->toolTip(), QStringLiteral("Archive"));
     }
 
-    // Apply gives the palette and the file-name choice to every note window at once.
+    // Apply gives the palette and the file-name choice to every note window at once, and
+    // shows each note's caption buttons.
     void applyReachesEveryNote()
     {
         TfSObject *note = Main->notes->NewSObject();
         const QColor before = note->Panel2->palette().color(QPalette::Window);
+        // A picture whose file name is not shown, and the buttons folded away.
+        const QString picture = m_dir.filePath(QStringLiteral("drawing.png"));
+        QImage(40, 30, QImage::Format_RGB32).save(picture);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(picture)});
+        QWidget *text = note->findChild<QTextEdit *>()->viewport();
+        const QPoint at(text->width() / 2, text->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text, &move);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text, &dropped);
+        auto *panel = note->findChild<PicturePanel *>();
+        QVERIFY(panel);
+        QCOMPARE(panel->labelHeight(), 0);
+        auto *colour = note->findChild<QToolButton *>(QStringLiteral("bColor"));
+        if (!colour->isHidden())
+            QTest::mouseClick(note->findChild<QToolButton *>(QStringLiteral("bExpress")),
+                              Qt::LeftButton);
+        QVERIFY(colour->isHidden());
+
         control<TsRadioGroup>("rgPalette")->setItemIndex(0);
+        control<TsRadioGroup>("rgShowPictFileName")->setItemIndex(0);
         QCOMPARE(note->Panel2->palette().color(QPalette::Window), before);
+        QCOMPARE(panel->labelHeight(), 0);
         QVERIFY(fOptions->bApplyClick());
         QVERIFY(note->Panel2->palette().color(QPalette::Window) != before);
+        QCOMPARE(panel->labelHeight(), 13);
+        QVERIFY(!colour->isHidden());
     }
 
     void okStoresAndCloses()
@@ -496,21 +529,46 @@ private slots:
     // The default button resets and stores the settings; the language and the font stay.
     void defaultButton()
     {
-        pDB->CMD(QStringLiteral("update params set cValue='0' where cName in "
-                                "('rgArchive', 'rgColor', 'rgPalette')"));
+        // Each of the seventeen settings the button resets: a stored value other than its
+        // default, and the default.
+        const QList<std::array<const char *, 3>> resets{{"rgArchive", "0", "1"},
+                                                        {"rgFind", "1", "0"},
+                                                        {"rgToDeleteArchive", "0", "1"},
+                                                        {"rgAutoSave", "1", "0"},
+                                                        {"rgAutoClose", "0", "1"},
+                                                        {"rgShowPictures", "0", "1"},
+                                                        {"rgPalette", "0", "1"},
+                                                        {"rgScreenPosition", "1", "0"},
+                                                        {"rgSize", "1", "0"},
+                                                        {"rgColor", "0", "1"},
+                                                        {"rgStyle", "1", "0"},
+                                                        {"edX", "5", "100"},
+                                                        {"edY", "7", "100"},
+                                                        {"edW", "300", "240"},
+                                                        {"edH", "310", "240"},
+                                                        {"rgShowPictFileName", "0", "1"},
+                                                        {"cbAutoStart", "-1", "0"}};
+        for (const auto &[name, changed, standard] : resets)
+            pDB->CMD(QStringLiteral("update params set cValue=? where cName=?"),
+                     {QLatin1String(changed), QLatin1String(name)});
         pDB->CMD(QStringLiteral("update params set cValue='-1' where cName='fontBold'"));
         pDB->CMD(QStringLiteral("update params set cValue='Deutsch' where cName='cbLang'"));
         Main->getCaptions();
         settings().getParams();
-        edit("edX")->setText(QStringLiteral("5"));
-        control<QCheckBox>("cbAutoStart")->setChecked(true);
+        fOptions->showSettings();
+        QVERIFY(control<QCheckBox>("cbAutoStart")->isChecked());
+        edit("edX")->setText(QStringLiteral("6"));
         QTest::mouseClick(control<QPushButton>("bDefault"), Qt::LeftButton);
-        QCOMPARE(stored("rgArchive"), QStringLiteral("1"));
-        QCOMPARE(stored("rgColor"), QStringLiteral("1"));
-        QCOMPARE(stored("rgPalette"), QStringLiteral("1"));
-        QCOMPARE(stored("edX"), QStringLiteral("100"));
-        QCOMPARE(stored("edW"), QStringLiteral("240"));
-        QCOMPARE(stored("cbAutoStart"), QStringLiteral("0"));
+        for (const auto &[name, changed, standard] : resets) {
+            QCOMPARE(stored(name), QLatin1String(standard));
+            // The dialog shows the default too.
+            if (auto *group = control<TsRadioGroup>(name))
+                QCOMPARE(group->ItemIndex(), QByteArray(standard).toInt());
+            else if (TsEdit *ed = edit(name))
+                QCOMPARE(ed->text(), QLatin1String(standard));
+            else
+                QVERIFY(!control<QCheckBox>(name)->isChecked());
+        }
         QCOMPARE(stored("fontBold"), QStringLiteral("-1"));
         QCOMPARE(stored("cbLang"), QStringLiteral("Deutsch"));
         QCOMPARE(control<QComboBox>("cbLang")->currentText(), QStringLiteral("Deutsch"));

@@ -1,6 +1,7 @@
 #include "E2E.h"
 
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <csignal>
@@ -191,14 +192,56 @@ int visibleWindows(qint64 pid)
     return int(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
+namespace {
+
+// Each message through Qt's logging starts a line with its type: "warning: ...".
+const QString MessagePattern =
+    QStringLiteral("%{type}: %{if-category}%{category}: %{endif}%{message}");
+
+// Lines that Qt writes on a bare test display whatever the program does: no runtime directory
+// for the user, and the X and D-Bus plugins' reports about the display and the session bus.
+const QStringList PlatformNoise = {
+    QStringLiteral("^warning: QStandardPaths: (XDG_RUNTIME_DIR not set|wrong permissions on "
+                   "runtime directory)"),
+    QStringLiteral("^warning: qt\\.qpa\\.xcb: "),
+    QStringLiteral("^warning: (qt\\.dbus[a-z.]*: |QDBusConnection: )"),
+};
+
+bool matchesAny(const QString &line, const QStringList &patterns)
+{
+    for (const QString &pattern : patterns) {
+        if (QRegularExpression(pattern).match(line).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList unexpectedErrorLines(const QString &errorOutput, const QStringList &expected)
+{
+    static const QRegularExpression quiet(QStringLiteral("^(debug|info): "));
+    QStringList unexpected;
+    for (const QString &line : errorOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.trimmed().isEmpty() || quiet.match(line).hasMatch() ||
+            matchesAny(line, PlatformNoise) || matchesAny(line, expected))
+            continue;
+        unexpected.append(line);
+    }
+    return unexpected;
+}
+
 Program::Program(const QString &folder)
     : m_folder(folder)
     , m_process(std::make_unique<QProcess>())
 {
     m_process->setWorkingDirectory(folder);
     m_process->setProgram(folder + QStringLiteral("/Tackly"));
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardError, m_process.get(),
+                     [this] { readErrorOutput(); });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), MessagePattern);
     // The welcome note writes an autostart entry: keep it inside the test's folder.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
     m_process->setProcessEnvironment(env);
@@ -213,6 +256,12 @@ Program::~Program()
             m_process->kill();
             m_process->waitForFinished(5000);
         }
+    }
+    const QStringList unexpected = unexpectedErrorLines(errorOutput(), m_expected);
+    if (!unexpected.isEmpty() && !QTest::currentTestFailed()) {
+        const QString message = QStringLiteral("the program wrote to its standard error:\n") +
+                                unexpected.join(QLatin1Char('\n'));
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
     }
 }
 
@@ -262,9 +311,15 @@ qint64 Program::pid() const
     return m_process->processId();
 }
 
+void Program::readErrorOutput()
+{
+    m_errorOutput += QString::fromUtf8(m_process->readAllStandardError());
+}
+
 QString Program::errorOutput()
 {
-    return QString::fromUtf8(m_process->readAllStandardError());
+    readErrorOutput();
+    return m_errorOutput;
 }
 
 } // namespace E2E

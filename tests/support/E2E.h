@@ -48,12 +48,19 @@ bool isViewable(const QString &windowId);
 // Visible windows of a process.
 int visibleWindows(qint64 pid);
 
-// The program running from a folder.
+// What the program wrote to its standard error that no test expects: every warning, critical or
+// fatal message and every line not written through Qt's logging, except the lines of Qt's own
+// platform noise (no D-Bus session, no XDG_RUNTIME_DIR, ...) and those matching one of expected
+// (regular expressions). Debug and info messages are the program's diary, never unexpected.
+QStringList unexpectedErrorLines(const QString &errorOutput, const QStringList &expected = {});
+
+// The program running from a folder. Its standard error is read while it runs; when the object
+// goes, a line on it that the test did not expect (see unexpectedErrorLines) fails the test.
 class Program
 {
 public:
     explicit Program(const QString &folder);
-    ~Program(); // kills the program if it still runs
+    ~Program(); // ends the program if it still runs, then checks its standard error
 
     void start(const QStringList &arguments = {});
     // Starts and waits for the hidden main window: the program then answers later starts.
@@ -62,12 +69,20 @@ public:
     int exitCode() const;
     QProcess::ExitStatus exitStatus() const;
     qint64 pid() const;
+    // Everything written to standard error so far, in every start of this object.
     QString errorOutput();
+    // Lines matching pattern (a regular expression) are expected on standard error: a test
+    // that provokes an error says so before the program writes it.
+    void expectErrorLine(const QString &pattern) { m_expected.append(pattern); }
     QProcess &process() { return *m_process; }
 
 private:
+    void readErrorOutput();
+
     QString m_folder;
     std::unique_ptr<QProcess> m_process;
+    QString m_errorOutput;
+    QStringList m_expected;
 };
 
 } // namespace E2E
