@@ -443,8 +443,7 @@ void TfFunctional::fitStripHeight(int room)
 
 void TfFunctional::keepStripHeight(int height)
 {
-    PictureHeight = height;
-    showStripHeight(height);
+    setStripHeight(height);
     if (pDB && !preview)
         storeStripHeight(idObj, PictureHeight);
 }

@@ -13,7 +13,6 @@
 #include "Rounding.h"
 #include "Settings.h"
 #include "Shell.h"
-#include "TConnection.h"
 #include "TFunctional.h"
 #include "TPSplitter.h"
 #include "TRichEdit.h"
@@ -136,15 +135,6 @@ int indexOfExtension(const QStringList &extensions, const QString &extension)
             return i;
     }
     return -1;
-}
-
-// The wait for another program's lock bounded to ms while the result lives; nothing without a
-// connection.
-std::optional<BusyTimeout> boundedWait(int ms)
-{
-    if (!pDB || !pDB->Connection)
-        return std::nullopt;
-    return std::optional<BusyTimeout>(std::in_place, *pDB->Connection, ms);
 }
 
 // The height of all screens together; none without a screen.

@@ -15,7 +15,6 @@
 #include "Settings.h"
 #include "Shell.h"
 #include "ShellLog.h"
-#include "TConnection.h"
 #include "TFunctional.h"
 #include "TRichEdit.h"
 #include "TfFunctional.h"
@@ -273,9 +272,7 @@ NoteList::ExitFailure NoteList::saveAllAtExit(QDeadlineTimer deadline)
         try {
             // Behind another program's lock the whole round waits until the deadline at most,
             // not the usual wait for every note.
-            std::optional<BusyTimeout> bounded;
-            if (pDB->Connection)
-                bounded.emplace(*pDB->Connection, int(qMax<qint64>(0, deadline.remainingTime())));
+            const auto bounded = boundedWait(int(qMax<qint64>(0, deadline.remainingTime())));
             note->saveAtExit();
         } catch (const std::exception &e) {
             qCWarning(lcShell, "note %d could not be saved: %s", note->id(), e.what());

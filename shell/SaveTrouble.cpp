@@ -1,6 +1,7 @@
 #include "SaveTrouble.h"
 
 #include "Lang.h"
+#include "ProgramState.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -78,7 +79,8 @@ bool writeRescue(const QString &folder, const QList<UnsavedText> &texts, QString
                      .arg(note.firstLine)
                      .toUtf8();
         QString text = note.text;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        // A note's plain text ends its lines as it is stored (CRLF); the file gets plain ones.
+        text.replace(CRLF, QStringLiteral("\n"));
         bytes += text.toUtf8() + '\n';
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {

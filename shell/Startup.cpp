@@ -53,7 +53,6 @@ int runTackly(int argc, char **argv)
     initProgramState();
     pDB = new TpDB;
 
-    appStarted = false;
     TApplication app(argc, argv);
     // Installed first, so a log-out during start-up still ends through the orderly shut-down
     // (the request is served as soon as the message loop runs).

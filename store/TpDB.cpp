@@ -109,3 +109,10 @@ QString TpDB::Str(const QString &sql, const TVals &vals)
         return QStringLiteral("n/a");
     return dataSet->Fields(0).AsString();
 }
+
+std::optional<BusyTimeout> boundedWait(int ms)
+{
+    if (!pDB || !pDB->Connection)
+        return std::nullopt;
+    return std::optional<BusyTimeout>(std::in_place, *pDB->Connection, ms);
+}

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Kinds of field that the field factories of TpDB know; ftUnknown stands for any other kind.
 enum TFieldType {
@@ -137,3 +138,7 @@ private:
 
 // The program-wide database object, made at start-up with an empty engine.
 extern TpDB *pDB;
+
+// The wait of pDB's statements for another program's lock bounded to ms while the result
+// lives; nothing while there is no connection.
+std::optional<BusyTimeout> boundedWait(int ms);
