@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
@@ -73,17 +72,8 @@ class TestDropShortcuts : public QObject
     // when the note took a picture from it.
     static bool drop(TfSObject *note, const QList<QUrl> &urls)
     {
-        QMimeData data;
-        data.setUrls(urls);
-        QWidget *text = note->sObject()->funcobj->viewport();
-        const QPoint at(text->width() / 2, text->height() / 2);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(text, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(text, &move);
-        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         const qsizetype before = note->sObject()->form->picturePanels().size();
-        QCoreApplication::sendEvent(text, &dropped);
+        NoteFixture::dropOnText(note, urls);
         return note->sObject()->form->picturePanels().size() > before;
     }
 

@@ -1,5 +1,6 @@
 #include "Forms.h"
 #include "Lang.h"
+#include "NoteFixture.h"
 #include "NoteList.h"
 #include "ShellFixture.h"
 #include "TFunctional.h"
@@ -20,12 +21,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -467,16 +466,7 @@ private slots:
         // A picture whose file name is not shown, and the buttons folded away.
         const QString picture = m_dir.filePath(QStringLiteral("drawing.png"));
         QImage(40, 30, QImage::Format_RGB32).save(picture);
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(picture)});
-        QWidget *text = note->findChild<QTextEdit *>()->viewport();
-        const QPoint at(text->width() / 2, text->height() / 2);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(text, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(text, &move);
-        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(text, &dropped);
+        NoteFixture::dropOnText(note, {QUrl::fromLocalFile(picture)});
         auto *panel = note->findChild<PicturePanel *>();
         QVERIFY(panel);
         QCOMPARE(panel->labelHeight(), 0);

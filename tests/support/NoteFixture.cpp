@@ -8,14 +8,18 @@
 #include "ProgramValues.h"
 #include "Settings.h"
 #include "TDataSet.h"
+#include "TFunctional.h"
+#include "TRichEdit.h"
 #include "TestDb.h"
 #include "TfSObject.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QMenu>
+#include <QMimeData>
 #include <memory>
 #include <vector>
 
@@ -120,6 +124,20 @@ TfSObject *loadNote(int id)
     note->attachToTrayEntry(tag);
     note->show();
     return note;
+}
+
+void dropOnText(TfSObject *note, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget *text = note->sObject()->funcobj->viewport();
+    const QPoint at(text->width() / 2, text->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &move);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &dropped);
 }
 
 void clearNotes()

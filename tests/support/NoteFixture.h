@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 class Settings;
 class TfSObject;
@@ -53,6 +54,9 @@ TestHost &host();
 TfSObject *loadNote(int id);
 // A window made for the tests' host that the fixture frees with the others.
 TfSObject *newWindow();
+
+// Drags files over the middle of note's text and drops them there, as the desktop does.
+void dropOnText(TfSObject *note, const QList<QUrl> &urls);
 
 // Frees every window the fixture made, without saving.
 void clearNotes();
