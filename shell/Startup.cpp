@@ -19,10 +19,8 @@
 #include <QTimer>
 
 namespace {
-const QString InstanceName = QStringLiteral("Tackly");
-} // namespace
 
-namespace {
+const QString InstanceName = QStringLiteral("Tackly");
 
 // Said before any language is chosen: the texts are the program's own.
 QString refusal(const SingleInstance &instance, const SingleInstance::Claim &claim)

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "SingleInstance.h"
+
 // The program's main sequence: repair run, single-instance rule, forms, texts, notes, the
 // message loop and the orderly teardown. Returns the process's exit status.
 int runTackly(int argc, char **argv);
-
-#include "SingleInstance.h"
-
-class QString;
 
 // The single-instance rule of a start: it runs (and listens for later starts), hands its argument
 // to the copy that answers and ends, or, when it cannot make sure that no other copy writes the
