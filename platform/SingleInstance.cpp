@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "PlatformLog.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -7,10 +9,13 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +62,26 @@ bool isPrivateFolder(const QString &path, QString *why)
     return true;
 }
 
+// Whether a running process holds the lock file at path: QLockFile keeps an exclusive flock on
+// it for as long as it holds the lock, whatever the file says. What cannot be opened counts as not
+// held (it cannot be taken over either).
+bool heldByProcess(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+SingleInstance::Claim claimOf(SingleInstance::Outcome outcome)
+{
+    SingleInstance::Claim claim;
+    claim.outcome = outcome;
+    return claim;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &name, const QString &folder, QObject *parent)
@@ -64,14 +89,19 @@ SingleInstance::SingleInstance(const QString &name, const QString &folder, QObje
     , m_name(name)
     , m_folder(folder)
     , m_lock(std::make_unique<QLockFile>(lockFilePath(name, folder)))
+    , m_lockRetry(new QTimer(this))
 {
     // The lock is held for the whole run of the program; only a dead owner makes it stale, never
     // its age.
     m_lock->setStaleLockTime(0);
+    m_lockRetry->setObjectName(QStringLiteral("lockRetry"));
+    m_lockRetry->setInterval(LockRetryMs);
+    connect(m_lockRetry, &QTimer::timeout, this, &SingleInstance::retryLock);
 }
 
 SingleInstance::~SingleInstance()
 {
+    m_lockRetry->stop();
     if (m_server)
         m_server->close();
     m_lock->unlock();
@@ -128,7 +158,35 @@ bool SingleInstance::acquire(int waitMs)
 {
     if (m_lock->isLocked())
         return true;
-    return m_lock->tryLock(qMax(0, waitMs));
+    const QDeadlineTimer deadline(qMax(0, waitMs));
+    for (;;) {
+        // QLockFile takes over the lock of a dead process by itself, but not a file it cannot
+        // read as its own (empty, garbled) nor one written on another computer.
+        if (m_lock->tryLock(0) || (m_lock->error() == QLockFile::LockFailedError &&
+                                   takeOverAbandonedLock() && m_lock->tryLock(0))) {
+            m_lockRetry->stop();
+            return true;
+        }
+        if (m_lock->error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(100, deadline.remainingTime())));
+    }
+}
+
+bool SingleInstance::takeOverAbandonedLock()
+{
+    const QString path = lockFilePath();
+    // One process at a time (QLockFile's own guard): else one could remove the lock that another
+    // has just made in place of the abandoned one.
+    QLockFile guard(path + QStringLiteral(".rmlock"));
+    if (!guard.tryLock(0))
+        return false;
+    // Removed only when no process holds it.
+    if (!m_lock->removeStaleLockFile())
+        return false;
+    qCInfo(lcPlatform, "took over the lock file %s, which no running process held.",
+           qPrintable(path));
+    return true;
 }
 
 bool SingleInstance::isPrimary() const
@@ -139,6 +197,68 @@ bool SingleInstance::isPrimary() const
 QLockFile::LockError SingleInstance::lockError() const
 {
     return m_lock->error();
+}
+
+bool SingleInstance::lockHeld() const
+{
+    return isPrimary() || heldByProcess(lockFilePath());
+}
+
+SingleInstance::Claim SingleInstance::claim(const QString &argument, int holderWaitMs)
+{
+    const QDeadlineTimer deadline(qMax(0, holderWaitMs));
+    const auto noAnswer = [this] {
+        Claim claim = claimOf(Outcome::NoAnswer);
+        QString application;
+        if (!m_lock->getLockInfo(&claim.pid, &claim.host, &application))
+            claim.pid = 0;
+        return claim;
+    };
+    for (;;) {
+        if (acquire(0)) {
+            // A copy that runs by the socket alone holds no lock file: it is asked first.
+            if (sendToRunning(m_name, m_folder, argument)) {
+                m_lock->unlock();
+                return claimOf(Outcome::Handed);
+            }
+            Claim claim = claimOf(Outcome::Primary);
+            if (listen(&claim.why) || !isListening(m_name, m_folder))
+                return claim;
+            // A copy began to listen after it was asked: it runs, this start hands over.
+            m_lock->unlock();
+        } else if (sendToRunning(m_name, m_folder, argument)) {
+            return claimOf(Outcome::Handed);
+        } else if (lockError() != QLockFile::LockFailedError || !lockHeld()) {
+            // No lock file can be made, or what lies there cannot be taken over (a folder, an
+            // unreadable file): the socket alone decides.
+            return runAlone(argument);
+        }
+        // A copy that is still starting holds the lock before it listens.
+        if (deadline.hasExpired())
+            return noAnswer();
+        QThread::msleep(100);
+    }
+}
+
+SingleInstance::Claim SingleInstance::runAlone(const QString &argument)
+{
+    Claim claim = claimOf(Outcome::Alone);
+    if (listenAlone(&claim.why)) {
+        m_lockRetry->start();
+        return claim;
+    }
+    // A copy began to listen after it was asked.
+    if (sendToRunning(m_name, m_folder, argument))
+        return claimOf(Outcome::Handed);
+    claim.outcome = Outcome::Unguarded;
+    return claim;
+}
+
+void SingleInstance::retryLock()
+{
+    if (acquire(0))
+        qCInfo(lcPlatform, "took the lock file %s; this copy no longer runs by the socket alone.",
+               qPrintable(lockFilePath()));
 }
 
 QLocalServer *SingleInstance::server()
@@ -153,18 +273,15 @@ QLocalServer *SingleInstance::server()
     return m_server;
 }
 
-bool SingleInstance::listen()
+bool SingleInstance::listen(QString *why)
 {
-    if (!isPrimary())
+    if (!isPrimary()) {
+        if (why)
+            *why = QStringLiteral("the lock is not held");
         return false;
-    if (m_server && m_server->isListening())
-        return true;
-    const QString name = serverName();
-    if (name.isEmpty())
-        return false;
-    // Holding the lock proves that a socket of the same name belongs to a dead instance.
-    QLocalServer::removeServer(name);
-    return server()->listen(name);
+    }
+    // Holding the lock proves nothing about the socket: a copy may run by the socket alone.
+    return listenAlone(why);
 }
 
 bool SingleInstance::listenAlone(QString *why)
@@ -179,9 +296,7 @@ bool SingleInstance::listenAlone(QString *why)
         return true;
     } else if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
         // A socket that nobody answers on was left by an instance that ended without a word.
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(1000)) {
+        if (isListening(m_name, m_folder)) {
             reason = QStringLiteral("another instance listens on %1").arg(name);
         } else {
             QLocalServer::removeServer(name);
@@ -242,6 +357,21 @@ void SingleInstance::readArgument(QLocalSocket *socket)
     socket->flush();
     socket->disconnectFromServer();
     emit argumentReceived(argument);
+}
+
+bool SingleInstance::isListening(const QString &name, const QString &folder)
+{
+    const QString server = serverName(name, folder);
+    if (server.isEmpty())
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(server);
+    return probe.waitForConnected(1000);
+}
+
+bool SingleInstance::anotherListens() const
+{
+    return !(m_server && m_server->isListening()) && isListening(m_name, m_folder);
 }
 
 bool SingleInstance::sendToRunning(const QString &name, const QString &folder,

@@ -42,6 +42,14 @@ namespace {
 constexpr int WelcomeNote = 9999;
 constexpr int SeparatorTag = 999;
 
+// A file write-protected when the program opened it stays read-only for the connection, whatever
+// its mode now: every new try of the saves, and a new note, open it again first.
+void reopenIfReadOnly()
+{
+    if (pDB && pDB->Connection)
+        pDB->Connection->reopenIfReadOnly();
+}
+
 } // namespace
 
 NoteList::NoteList(Settings &settings, Shell &shell, QMenu *trayMenu, QObject *parent)
@@ -94,6 +102,8 @@ void NoteList::forget(TfSObject *note)
 
 TfSObject *NoteList::NewSObject()
 {
+    // A person who made the file writable expects a new note to work at once.
+    reopenIfReadOnly();
     const Settings &s = m_settings;
     // The row and all its attributes are written together, or not at all.
     Transaction transaction(*pDB);
@@ -243,6 +253,7 @@ void NoteList::closeNotesAtExit(bool canAsk)
     for (;;) {
         const QDeadlineTimer round(
             qMin<qint64>(ExitSaveWaitMs, canAsk ? ExitSaveWaitMs : giveUp.remainingTime()));
+        reopenIfReadOnly();
         const ExitFailure failure = saveAllAtExit(round);
         if (failure.count == 0)
             break;
@@ -343,6 +354,7 @@ void NoteList::autoSaveSucceeded()
 
 void NoteList::retryFailedSaves()
 {
+    reopenIfReadOnly();
     // One failure ends the round: the cause still lasts, and waiting behind it note after note
     // would freeze the program.
     const QList<TfSObject *> notes = m_list;

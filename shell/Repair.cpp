@@ -99,7 +99,8 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder, int rep
         qCInfo(lcShell, "another Tackly runs from this folder: the repair waits for it to end.");
         acquired = instance.acquire(lockWaitMs);
     }
-    if (!acquired) {
+    // A copy that runs by the socket alone holds no lock file, but the database all the same.
+    if (!acquired || instance.anotherListens()) {
         outcome.error = QStringLiteral("another Tackly is still running from this folder");
     } else {
         outcome = repairDatabase(folder);

@@ -32,8 +32,9 @@ RepairOutcome repairDatabase(const QString &folder,
 
 // The whole repair run of a start: waits repairStartDelayMs (the instance that asked for the
 // repair is still closing), then waits up to lockWaitMs for the instance lock and repairs only
-// while holding it, so the database is never swapped under a running instance. The lock stays
-// held afterwards. Problems are reported on standard error; start-up goes on in every case.
+// while holding it and no instance runs by the socket alone, so the database is never swapped
+// under a running instance. The lock stays held afterwards. Problems are reported on standard
+// error; start-up goes on in every case.
 RepairOutcome runRepair(SingleInstance &instance, const QString &folder,
                         int repairStartDelayMs = 2000, int lockWaitMs = 15000);
 

@@ -15,32 +15,58 @@
 #include "TpDB.h"
 
 #include <QDir>
+#include <QSysInfo>
 #include <QTimer>
 
 namespace {
+
 const QString InstanceName = QStringLiteral("Tackly");
+
+// Said before any language is chosen: the texts are the program's own.
+QString refusal(const SingleInstance &instance, const SingleInstance::Claim &claim)
+{
+    const QString database = QDir::toNativeSeparators(exePath + QStringLiteral("tackly.mdb"));
+    const QString lockFile = QDir::toNativeSeparators(instance.lockFilePath());
+    if (claim.outcome == SingleInstance::Outcome::NoAnswer) {
+        QString holder = claim.pid > 0 ? QStringLiteral(" (process %1)").arg(claim.pid) : QString();
+        if (claim.pid > 0 && !claim.host.isEmpty() && claim.host != QSysInfo::machineHostName())
+            holder =
+                QStringLiteral(" (process %1 on the computer %2)").arg(claim.pid).arg(claim.host);
+        return QStringLiteral("Another Tackly runs on %1%2, but it does not answer.\n\n"
+                              "This one ends now, so that two copies do not overwrite each "
+                              "other's notes. Wait until the other one has started, or end it, "
+                              "then start Tackly again. It holds the lock file %3.")
+            .arg(database, holder, lockFile);
+    }
+    return QStringLiteral("Tackly cannot make sure that it runs only once on %1:\n"
+                          "the lock file %2 cannot be made, and %3.\n\n"
+                          "Tackly ends now, so that two copies do not overwrite each other's "
+                          "notes. Make room on the disk or make the folder writable, then start "
+                          "it again.")
+        .arg(database, lockFile, claim.why);
+}
+
 } // namespace
 
-Claim claimWithoutLock(SingleInstance &instance, const QString &argument)
+Claim claimInstance(SingleInstance &instance, const QString &argument, int holderWaitMs)
 {
-    // The lock file cannot be made (a full disk, a read-only folder): the socket decides, so
-    // that two copies never write the same file.
-    if (SingleInstance::sendToRunning(InstanceName, exePath, argument))
-        return Claim::Handed;
-    QString why;
-    if (instance.listenAlone(&why)) {
+    const SingleInstance::Claim claim = instance.claim(argument, holderWaitMs);
+    switch (claim.outcome) {
+    case SingleInstance::Outcome::Primary:
+        if (!claim.why.isEmpty())
+            qCWarning(lcShell, "later starts cannot reach this one (%s).", qPrintable(claim.why));
+        return Claim::Runs;
+    case SingleInstance::Outcome::Alone:
         qCWarning(lcShell, "cannot create %s; later starts are kept out by the socket alone.",
                   qPrintable(instance.lockFilePath()));
         return Claim::Runs;
+    case SingleInstance::Outcome::Handed:
+        return Claim::Handed;
+    case SingleInstance::Outcome::NoAnswer:
+    case SingleInstance::Outcome::Unguarded:
+        break;
     }
-    // Said before any language is chosen: the text is the program's own.
-    const QString text =
-        QStringLiteral("Tackly cannot make sure that it runs only once on %1:\n"
-                       "the lock file %2 cannot be made, and %3.\n\n"
-                       "Tackly ends now, so that two copies do not overwrite each other's notes. "
-                       "Make room on the disk or make the folder writable, then start it again.")
-            .arg(QDir::toNativeSeparators(exePath + QStringLiteral("tackly.mdb")),
-                 QDir::toNativeSeparators(instance.lockFilePath()), why);
+    const QString text = refusal(instance, claim);
     qCWarning(lcShell, "%s", qPrintable(text));
     Boxes::message(text, Boxes::Kind::Error);
     return Claim::Refused;
@@ -54,6 +80,8 @@ int runTackly(int argc, char **argv)
     pDB = new TpDB;
 
     TApplication app(argc, argv);
+    // Also the title of a message about the start itself.
+    TApplication::setApplicationName(QStringLiteral("Tackly!"));
     // Installed first, so a log-out during start-up still ends through the orderly shut-down
     // (the request is served as soon as the message loop runs).
     TerminationSignals termination;
@@ -64,21 +92,10 @@ int runTackly(int argc, char **argv)
     if (firstArgument == QLatin1String("repair"))
         repair = runRepair(instance, exePath);
 
-    if (instance.isPrimary() || instance.acquire(0)) {
-        if (!instance.listen())
-            qCWarning(lcShell, "later starts cannot reach this one (%s).",
-                      qPrintable(instance.serverName()));
-    } else if (instance.lockError() == QLockFile::LockFailedError) {
-        // Another Tackly runs from this folder: hand it our argument and end quietly.
-        SingleInstance::sendToRunning(InstanceName, exePath, firstArgument);
-        return 0;
-    } else if (const Claim claim = claimWithoutLock(instance, firstArgument);
-               claim != Claim::Runs) {
+    if (const Claim claim = claimInstance(instance, firstArgument); claim != Claim::Runs)
         return claim == Claim::Handed ? 0 : 1;
-    }
 
     TApplication::setQuitOnLastWindowClosed(false);
-    TApplication::setApplicationName(QStringLiteral("Tackly!"));
 
     int status = 0;
     try {

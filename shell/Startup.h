@@ -1,14 +1,14 @@
 #pragma once
 
+#include "SingleInstance.h"
+
 // The program's main sequence: repair run, single-instance rule, forms, texts, notes, the
 // message loop and the orderly teardown. Returns the process's exit status.
 int runTackly(int argc, char **argv);
 
-class QString;
-class SingleInstance;
-
-// When the instance lock file cannot be made, the socket decides whether this start runs (and
-// listens for later ones), hands its argument to a running instance and ends, or, when neither
-// check can be had, tells the person in a message and ends.
+// The single-instance rule of a start: it runs (and listens for later starts), hands its argument
+// to the copy that answers and ends, or, when it cannot make sure that no other copy writes the
+// same file, tells the person in a message and ends.
 enum class Claim { Runs, Handed, Refused };
-Claim claimWithoutLock(SingleInstance &instance, const QString &argument);
+Claim claimInstance(SingleInstance &instance, const QString &argument,
+                    int holderWaitMs = SingleInstance::HolderWaitMs);

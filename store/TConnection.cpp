@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "SqlFunctions.h"
+#include "StoreLog.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -64,6 +65,33 @@ void TConnection::open()
         raiseDatabaseError(
             e, QStringLiteral("The database file \"%1\" cannot be opened: ").arg(m_path));
     }
+}
+
+bool TConnection::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
+}
+
+bool TConnection::reopenIfReadOnly()
+{
+    if (!isReadOnly())
+        return isOpen();
+    // A statement in use or an open transaction would be cut off.
+    forgetStatements();
+    if (!m_statements.isEmpty() || sqlite3_next_stmt(m_db->getHandle(), nullptr) ||
+        !sqlite3_get_autocommit(m_db->getHandle()))
+        return false;
+    m_db.reset();
+    try {
+        open();
+    } catch (const EDatabaseError &e) {
+        qCWarning(lcStore, "%s", e.what());
+        return false;
+    }
+    if (isReadOnly())
+        return false;
+    qCInfo(lcStore, "%s can be written now: opened again for writing.", qPrintable(m_path));
+    return true;
 }
 
 void TConnection::setBusyTimeout(int ms)

@@ -27,6 +27,13 @@ public:
 
     void open();
     bool isOpen() const { return m_db != nullptr; }
+    // A write-protected file is opened read-only, without a word from the engine; writes then
+    // fail as "read-only" for as long as the connection lasts, whatever the file's mode later.
+    bool isReadOnly() const;
+    // Opens such a connection again, for writing when the file can be written now. Only while no
+    // statement is in use and no transaction is open; a failure to open is left for the next use
+    // to raise. True when the connection can write now.
+    bool reopenIfReadOnly();
     QString path() const { return m_path; }
 
     // The open database; opens it first when needed.

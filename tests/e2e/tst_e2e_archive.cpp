@@ -29,11 +29,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = TestDb::makeProgramFolder(
-            dir.path(),
-            QStringLiteral("update objects set arch=1;") +
-                E2E::noteRowSql(QStringLiteral("Alpha"), QRect(100, 100, 220, 160), true) +
-                E2E::noteRowSql(QStringLiteral("Beta"), QRect(500, 120, 220, 160), true),
-            true, true);
+            dir.path(), QStringLiteral("update objects set arch=1;"), true, true);
+        E2E::addNote(folder, QStringLiteral("Alpha"), QRect(100, 100, 220, 160), true);
+        E2E::addNote(folder, QStringLiteral("Beta"), QRect(500, 120, 220, 160), true);
         Program program(folder);
         QVERIFY(program.startAndWait());
 

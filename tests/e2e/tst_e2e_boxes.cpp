@@ -89,10 +89,9 @@ class TestBoxesOnDesktop : public QObject
     // A program folder with the delivered rows and the note "Alpha", not on top, after more.
     static QString folderWithAlpha(const QTemporaryDir &dir, const QString &moreSql = QString())
     {
-        return TestDb::makeProgramFolder(
-            dir.path(),
-            moreSql + E2E::noteRowSql(QStringLiteral("Alpha"), QRect(100, 100, 240, 180)), true,
-            true);
+        const QString folder = TestDb::makeProgramFolder(dir.path(), moreSql, true, true);
+        E2E::addNote(folder, QStringLiteral("Alpha"), QRect(100, 100, 240, 180));
+        return folder;
     }
 
     std::optional<Accessible> root() const

@@ -41,9 +41,8 @@ private slots:
     void dropThenArchive()
     {
         QTemporaryDir dir;
-        const QString folder = TestDb::makeProgramFolder(
-            dir.path(), E2E::noteRowSql(QStringLiteral("Target"), QRect(500, 300, 300, 260)), false,
-            true);
+        const QString folder = TestDb::makeProgramFolder(dir.path(), QString(), false, true);
+        E2E::addNote(folder, QStringLiteral("Target"), QRect(500, 300, 300, 260));
         const QString picture = dir.filePath(QStringLiteral("Holiday.PNG"));
         QImage image(160, 90, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);

@@ -43,9 +43,8 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_folder = TestDb::makeProgramFolder(
-            m_dir->path(), E2E::noteRowSql(QStringLiteral("Alpha"), QRect(400, 300, 300, 200)),
-            false, true);
+        m_folder = TestDb::makeProgramFolder(m_dir->path(), QString(), false, true);
+        E2E::addNote(m_folder, QStringLiteral("Alpha"), QRect(400, 300, 300, 200));
         m_program = std::make_unique<Program>(m_folder);
         QVERIFY(m_program->startAndWait());
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));

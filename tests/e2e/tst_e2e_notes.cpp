@@ -33,8 +33,9 @@ bool newNoteHasTheFocus(qint64 pid, const QStringList &storedNotes)
 // A program folder whose database holds one note, "Old".
 QString oneNoteFolder(const QTemporaryDir &dir)
 {
-    return TestDb::makeProgramFolder(
-        dir.path(), E2E::noteRowSql(QStringLiteral("Old"), QRect(100, 100, 220, 160)), false, true);
+    const QString folder = TestDb::makeProgramFolder(dir.path(), QString(), false, true);
+    E2E::addNote(folder, QStringLiteral("Old"), QRect(100, 100, 220, 160));
+    return folder;
 }
 
 // Starts the program from folder and makes a new note with the hot key, which gets the focus;
@@ -66,17 +67,17 @@ private slots:
     void notesOnTheDesktop()
     {
         QTemporaryDir dir;
-        const QString folder = TestDb::makeProgramFolder(
-            dir.path(),
-            E2E::noteRowSql(QStringLiteral("Alpha"), QRect(100, 100, 220, 160)) +
-                E2E::noteRowSql(QStringLiteral("Beta"), QRect(500, 120, 220, 160)) +
-                E2E::noteRowSql(QStringLiteral("Gamma"), QRect(300, 420, 220, 160)),
-            false, true);
+        const QString folder = TestDb::makeProgramFolder(dir.path(), QString(), false, true);
+        E2E::addNote(folder, QStringLiteral("Alpha"), QRect(100, 100, 220, 160));
+        // Texts that pasted into SQL or RTF would break them.
+        E2E::addNote(folder, QStringLiteral("Bob's list"), QRect(500, 120, 220, 160));
+        E2E::addNote(folder, QStringLiteral("Gamma \\ {Заметка}"), QRect(300, 420, 220, 160));
         Program program(folder);
         QVERIFY(program.startAndWait());
 
-        const QList<QPair<QString, QPoint>> expected = {
-            {"Alpha", {100, 100}}, {"Beta", {500, 120}}, {"Gamma", {300, 420}}};
+        const QList<QPair<QString, QPoint>> expected = {{"Alpha", {100, 100}},
+                                                        {"Bob's list", {500, 120}},
+                                                        {"Gamma \\\\ \\{Заметка\\}", {300, 420}}};
         for (const auto &note : expected) {
             const QString pattern = QLatin1Char('^') + note.first + QLatin1Char('$');
             QVERIFY2(E2E::waitForWindows(pattern, 1), qPrintable(note.first));
@@ -85,7 +86,8 @@ private slots:
             QCOMPARE(QSize(geometry.at(2), geometry.at(3)), QSize(220, 160));
         }
 
-        const QStringList stored = E2E::windowsNamed(QStringLiteral("^(Alpha|Beta|Gamma)$"));
+        const QStringList stored =
+            E2E::windowsNamed(QStringLiteral("^(Alpha|Bob's list|Gamma .*)$"));
         E2E::key(QStringLiteral("ctrl+alt+n"));
         TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
         QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 4,

@@ -82,9 +82,8 @@ private slots:
         Desktop::AccessibilityBus accessibility(connection, bus.address);
 
         QTemporaryDir dir;
-        const QString folder = TestDb::makeProgramFolder(
-            dir.path(), E2E::noteRowSql(QStringLiteral("Alpha"), QRect(100, 100, 240, 180)), true,
-            true);
+        const QString folder = TestDb::makeProgramFolder(dir.path(), QString(), true, true);
+        E2E::addNote(folder, QStringLiteral("Alpha"), QRect(100, 100, 240, 180));
         auto start = [&](Program &program) {
             tray.items.clear();
             Desktop::useBus(program.process(), bus.address);

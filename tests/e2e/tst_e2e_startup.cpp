@@ -96,6 +96,80 @@ private slots:
         QVERIFY(next.waitForExit());
     }
 
+    // Whatever lies where the lock file belongs, the real program either runs (and later starts
+    // reach it) or says in a message why it cannot; it never ends without a word.
+    void whateverLiesAtTheLock_data()
+    {
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("folder") << "folder" << true;
+        QTest::newRow("empty file") << "empty" << true;
+        QTest::newRow("garbled file") << "garbled" << true;
+        QTest::newRow("lock written on another computer") << "elsewhere" << true;
+        QTest::newRow("lock of a copy that does not answer") << "held" << false;
+    }
+    void whateverLiesAtTheLock()
+    {
+        QFETCH(QString, found);
+        QFETCH(bool, runs);
+        QTemporaryDir dir;
+        const QString folder = makeFolder(dir);
+        const QString lockPath = folder + QStringLiteral("tackly.lock");
+        QProcess holder;
+        if (found == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/keep")));
+        } else if (found == QLatin1String("held")) {
+            // Holds the lock and never answers, as a copy that hangs while it starts.
+            holder.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("lock"), folder});
+            QVERIFY(holder.waitForReadyRead(10000));
+            QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
+        } else {
+            QFile lock(lockPath);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            if (found == QLatin1String("garbled"))
+                lock.write("\x89PNG\r\n\x1a\n");
+            else if (found == QLatin1String("elsewhere"))
+                lock.write("4242\nTackly\nelsewhere.example.org\n0123456789abcdef\nfedcba98\n");
+        }
+
+        Program program(folder);
+        if (!runs) {
+            program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: Another Tackly runs "
+                                                   "on .*\\(process %1\\), but it does not "
+                                                   "answer\\.$")
+                                        .arg(holder.processId()));
+            program.expectErrorLine(QStringLiteral("^This one ends now|^$"));
+            program.start();
+            QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
+            const QString box = messageBox();
+            QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), box, 10000);
+            E2E::key(QStringLiteral("Return"));
+            QVERIFY(program.waitForExit());
+            QCOMPARE(program.exitCode(), 1);
+            QVERIFY(E2E::windowsNamed(QStringLiteral("^Pinlet$")).isEmpty());
+            holder.kill();
+            holder.waitForFinished(10000);
+            return;
+        }
+        if (found == QLatin1String("folder"))
+            program.expectErrorLine(QStringLiteral(
+                "^warning: tackly\\.shell: cannot create .*tackly\\.lock; later starts are kept "
+                "out by the socket alone\\.$"));
+        QVERIFY(program.startAndWait());
+        QCOMPARE(E2E::windowsNamed(QStringLiteral("^Pinlet$")).size(), 1);
+        QCOMPARE(QFileInfo(lockPath).isDir(), found == QLatin1String("folder"));
+
+        // A later start reaches it and ends.
+        Program later(folder);
+        later.start({QStringLiteral("later")});
+        QVERIFY(later.waitForExit());
+        QCOMPARE(later.exitCode(), 0);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^later$"), 1));
+        program.process().terminate();
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     void terminationIsOrderly()
     {
         QTemporaryDir dir;

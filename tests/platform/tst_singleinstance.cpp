@@ -1,3 +1,4 @@
+#include "FilePermissions.h"
 #include "SingleInstance.h"
 
 #include <QDeadlineTimer>
@@ -7,11 +8,14 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,17 +34,43 @@ struct StopProcess
 };
 using Holder = std::unique_ptr<QProcess, StopProcess>;
 
-// A running instance in another process, as a user's earlier start would be.
-Holder startHolder(const QString &folder)
+QByteArray readLine(QProcess &process)
+{
+    QDeadlineTimer deadline(10000);
+    while (!process.canReadLine() && !deadline.hasExpired())
+        process.waitForReadyRead(int(deadline.remainingTime()));
+    return process.readLine().trimmed();
+}
+
+// A running instance in another process, as a user's earlier start would be: "hold" (the lock
+// and the socket), "alone" (the socket alone) or "lock" (the lock alone, never answering).
+Holder startHolder(const QString &folder, const QString &mode = QStringLiteral("hold"))
 {
     Holder holder(new QProcess);
-    holder->start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("hold"), folder});
-    QDeadlineTimer deadline(10000);
-    while (!holder->canReadLine() && !deadline.hasExpired())
-        holder->waitForReadyRead(int(deadline.remainingTime()));
-    if (holder->readLine().trimmed() != "ready")
+    holder->start(QStringLiteral(SINGLEINSTANCE_PROBE), {mode, folder});
+    if (readLine(*holder) != "ready")
         return nullptr;
     return holder;
+}
+
+// The process named in the lock file of folder, 0 when there is none.
+qint64 lockOwner(const QString &folder)
+{
+    QLockFile lock(SingleInstance::lockFilePath(Name, folder));
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
+}
+
+// A process id that no process has any more.
+qint64 deadProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 int runSender(const QString &folder, const QString &argument)
@@ -294,6 +324,124 @@ private slots:
 
         QCOMPARE(runSender(m_folder, QStringLiteral("still here")), 0);
         QCOMPARE(received.count(), 1);
+    }
+
+    // Whatever lies where the lock file belongs, a start runs, hands over to the copy that answers,
+    // or learns why it cannot run; it never ends without a reason.
+    void whateverLiesAtTheLock_data()
+    {
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<SingleInstance::Outcome>("outcome");
+        using O = SingleInstance::Outcome;
+        QTest::newRow("nothing") << "nothing" << O::Primary;
+        QTest::newRow("empty file") << "empty" << O::Primary;
+        QTest::newRow("garbled file") << "garbled" << O::Primary;
+        QTest::newRow("lock of a dead process") << "dead" << O::Primary;
+        QTest::newRow("lock written on another computer") << "elsewhere" << O::Primary;
+        QTest::newRow("folder") << "folder" << O::Alone;
+        QTest::newRow("unreadable file") << "unreadable" << O::Alone;
+        QTest::newRow("running copy") << "hold" << O::Handed;
+        QTest::newRow("copy by the socket alone") << "alone" << O::Handed;
+        QTest::newRow("copy that does not answer") << "lock" << O::NoAnswer;
+    }
+    void whateverLiesAtTheLock()
+    {
+        QFETCH(QString, found);
+        QFETCH(SingleInstance::Outcome, outcome);
+        const QString lockPath = SingleInstance::lockFilePath(Name, m_folder);
+        const auto write = [&](const QByteArray &content) {
+            QFile file(lockPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        };
+        Holder holder;
+        if (found == QLatin1String("empty")) {
+            write(QByteArray());
+        } else if (found == QLatin1String("garbled")) {
+            write(QByteArray("\x89PNG\r\n\x1a\n\x00not a lock\xff"));
+        } else if (found == QLatin1String("dead")) {
+            write(QByteArray::number(deadProcess()) + "\nTackly\n" +
+                  QSysInfo::machineHostName().toUtf8() + '\n');
+        } else if (found == QLatin1String("elsewhere") || found == QLatin1String("unreadable")) {
+            // A shared home folder: the lock of a copy that ended on another computer.
+            write("4242\nTackly\nelsewhere.example.org\n0123456789abcdef\nfedcba9876543210\n");
+            if (found == QLatin1String("unreadable"))
+                QVERIFY(QFile::setPermissions(lockPath, QFile::Permissions()));
+        } else if (found == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/keep")));
+        } else if (found != QLatin1String("nothing")) {
+            holder = startHolder(m_folder, found);
+            QVERIFY(holder);
+        }
+
+        SingleInstance start(Name, m_folder);
+        SingleInstance::Claim claim;
+        {
+            const ObeyFilePermissions obey;
+            claim = start.claim(QStringLiteral("Bob's list"), 300);
+        }
+        QCOMPARE(claim.outcome, outcome);
+        QCOMPARE(start.isPrimary(), outcome == SingleInstance::Outcome::Primary);
+        switch (outcome) {
+        case SingleInstance::Outcome::Primary:
+            QCOMPARE(lockOwner(m_folder), QCoreApplication::applicationPid());
+            QVERIFY(claim.why.isEmpty());
+            QVERIFY(!start.anotherListens());
+            QVERIFY(SingleInstance::isListening(Name, m_folder));
+            break;
+        case SingleInstance::Outcome::Alone:
+            QVERIFY(start.lockRetryTimer()->isActive());
+            QVERIFY(SingleInstance::isListening(Name, m_folder));
+            QVERIFY(QFileInfo::exists(lockPath));
+            break;
+        case SingleInstance::Outcome::Handed:
+            // Asked first even when the lock was free: the lock is left as it was found.
+            QCOMPARE(readLine(*holder),
+                     "argument:" + QStringLiteral("Bob's list").toUtf8().toHex());
+            QCOMPARE(QFileInfo::exists(lockPath), found == QLatin1String("hold"));
+            break;
+        case SingleInstance::Outcome::NoAnswer:
+            QCOMPARE(claim.pid, holder->processId());
+            QCOMPARE(claim.host, QSysInfo::machineHostName());
+            QVERIFY(!SingleInstance::isListening(Name, m_folder));
+            break;
+        case SingleInstance::Outcome::Unguarded:
+            QFAIL("never expected here");
+        }
+    }
+
+    // A copy that runs by the socket alone (a folder stood where the lock file belongs) takes
+    // the lock as soon as it can be made; a later start that gets the lock first still finds
+    // the copy through the socket. Either way the later start hands over and one copy runs.
+    void copyByTheSocketAloneTakesTheLock_data()
+    {
+        QTest::addColumn<int>("lockRetryMs");
+        QTest::newRow("lock taken before the later start") << 50;
+        QTest::newRow("later start first") << 3600 * 1000;
+    }
+    void copyByTheSocketAloneTakesTheLock()
+    {
+        QFETCH(int, lockRetryMs);
+        const QString lockPath = SingleInstance::lockFilePath(Name, m_folder);
+        QVERIFY(QDir().mkpath(lockPath));
+        Holder first(new QProcess);
+        first->start(QStringLiteral(SINGLEINSTANCE_PROBE),
+                     {QStringLiteral("start"), m_folder, QString(), QString::number(lockRetryMs)});
+        QCOMPARE(readLine(*first), QByteArray("alone"));
+        QVERIFY(QFileInfo(lockPath).isDir());
+
+        QVERIFY(QDir().rmdir(lockPath));
+        if (lockRetryMs < 1000)
+            QTRY_COMPARE_WITH_TIMEOUT(lockOwner(m_folder), first->processId(), 10000);
+
+        SingleInstance later(Name, m_folder);
+        QCOMPARE(later.claim(QStringLiteral("from the later start"), 300).outcome,
+                 SingleInstance::Outcome::Handed);
+        QCOMPARE(readLine(*first),
+                 "argument:" + QStringLiteral("from the later start").toUtf8().toHex());
+        QVERIFY(!later.isPrimary());
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(lockOwner(m_folder), lockRetryMs < 1000 ? first->processId() : 0);
     }
 
 private:

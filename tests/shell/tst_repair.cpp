@@ -291,20 +291,28 @@ private slots:
 
     // ---- the repair run of a start ----
 
-    // The database is never swapped under a running instance: without its lock, nothing happens.
+    // The database is never swapped under a running instance: while it holds the lock, or runs
+    // by the socket alone (without a lock file), nothing happens.
+    void liveInstanceIsNotRepairedUnder_data()
+    {
+        QTest::addColumn<bool>("socketAlone");
+        QTest::newRow("instance with the lock") << false;
+        QTest::newRow("instance by the socket alone") << true;
+    }
     void liveInstanceIsNotRepairedUnder()
     {
+        QFETCH(bool, socketAlone);
         QTemporaryDir temp;
         const QString database = TestDb::makeDatabase(
             temp.path(), QStringLiteral("insert into objects (data) values (zeroblob(50000));"
                                         "delete from objects;"));
         const QByteArray before = fileHash(database);
         SingleInstance running(QStringLiteral("Tackly"), temp.path());
-        QVERIFY(running.acquire(0));
+        QVERIFY(socketAlone ? running.listenAlone() : running.acquire(0));
 
         SingleInstance repairing(QStringLiteral("Tackly"), temp.path());
         QCOMPARE(runRepair(repairing, temp.path(), 0, 300).result, RepairOutcome::NotRepaired);
-        QVERIFY(!repairing.isPrimary());
+        QCOMPARE(repairing.isPrimary(), socketAlone);
         QCOMPARE(fileHash(database), before);
     }
 

@@ -1,4 +1,6 @@
 #include "Boxes.h"
+#include "Errors.h"
+#include "FilePermissions.h"
 #include "NoteList.h"
 #include "ProgramValues.h"
 #include "SaveTrouble.h"
@@ -13,6 +15,8 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -61,6 +65,33 @@ class TestSaveTrouble : public QObject
                                      "begin select raise(abort, 'refused by the test'); end")
                     : QStringLiteral("drop trigger refuse"));
     }
+
+    static void setWritable(bool on)
+    {
+        QVERIFY(QFile::setPermissions(database(), on ? QFile::ReadOwner | QFile::WriteOwner
+                                                     : QFile::ReadOwner));
+    }
+
+    // While it lives, the program's connection is one made while the file was write-protected
+    // (the engine opened it read-only); then the fixture's own comes back, the file writable.
+    struct WriteProtectedAtStart
+    {
+        WriteProtectedAtStart()
+        {
+            setWritable(false);
+            fixture = std::exchange(pDB->Connection, std::make_shared<TConnection>(database()));
+            pDB->Connection->open();
+            notes().openNewNoteDataSet();
+        }
+        ~WriteProtectedAtStart()
+        {
+            setWritable(true);
+            pDB->Connection = fixture;
+            notes().openNewNoteDataSet();
+        }
+        const ObeyFilePermissions obey;
+        std::shared_ptr<TConnection> fixture;
+    };
 
 private slots:
     void initTestCase()
@@ -157,6 +188,60 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(m_boxes.size(), 2);
         breakSaves(false);
+    }
+
+    // A file write-protected when the program started was opened read-only by the engine, and
+    // its saves fail as "read-only". Once it can be written, the next try of the saves (the
+    // timer's, or "Try again" at quit) opens it again, and the typed text reaches the file.
+    void readOnlyAtStartIsSavedOnceWritable_data()
+    {
+        QTest::addColumn<bool>("atQuit");
+        QTest::newRow("automatic retry") << false;
+        QTest::newRow("try again at quit") << true;
+    }
+    void readOnlyAtStartIsSavedOnceWritable()
+    {
+        QFETCH(bool, atQuit);
+        const QList<TfSObject *> loaded = loadNotes(2, 1);
+        const int id = loaded.first()->id();
+        const WriteProtectedAtStart protectedAtStart;
+        QVERIFY(pDB->Connection->isReadOnly());
+
+        if (atQuit) {
+            // Try again once the file can be written; should that fail, quit anyway.
+            m_answer = [this] {
+                setWritable(true);
+                return m_boxes.size() == 1 ? 0 : 1;
+            };
+            notes().closeNotesAtExit(true);
+        } else {
+            QVERIFY(!loaded.first()->saveAutomatically());
+            QCoreApplication::processEvents();
+            QVERIFY(notes().retryTimer()->isActive());
+            setWritable(true);
+            QSignalSpy retried(notes().retryTimer(), &QTimer::timeout);
+            notes().retryTimer()->setInterval(0);
+            QTRY_VERIFY(!notes().retryTimer()->isActive());
+            notes().retryTimer()->setInterval(NoteList::RetryMs);
+            QCOMPARE(retried.count(), 1);
+        }
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.first().contains(QStringLiteral("the file is read-only")),
+                 qPrintable(m_boxes.first()));
+        QVERIFY(!pDB->Connection->isReadOnly());
+        QCOMPARE(tData(id), QStringLiteral("typed in note 1\r\n"));
+        QVERIFY(rescued().isEmpty());
+    }
+
+    // The same file: once it can be written, a new note needs no failed save before it.
+    void readOnlyAtStartTakesNewNotesOnceWritable()
+    {
+        const WriteProtectedAtStart protectedAtStart;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, notes().NewSObject());
+
+        setWritable(true);
+        const TfSObject *note = notes().NewSObject();
+        QCOMPARE(TestDb::noteColumn(note->id(), "cnm_object").toString(), QStringLiteral("noname"));
     }
 
     // ---- quitting ----

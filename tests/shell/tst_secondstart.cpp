@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(first.readLine().trimmed(), QByteArray("ready"));
 
         auto second = instanceWithoutLock();
-        QCOMPARE(claimWithoutLock(*second, QStringLiteral("from the second")), Claim::Handed);
+        QCOMPARE(claimInstance(*second, QStringLiteral("from the second")), Claim::Handed);
         QTRY_VERIFY(first.canReadLine());
         QCOMPARE(first.readLine().trimmed(),
                  "argument:" + QStringLiteral("from the second").toUtf8().toHex());
@@ -70,11 +70,35 @@ private slots:
 
         // With the first gone, its socket answers nobody: a new start runs.
         auto third = instanceWithoutLock();
-        QCOMPARE(claimWithoutLock(*third, QString()), Claim::Runs);
+        QCOMPARE(claimInstance(*third, QString()), Claim::Runs);
         auto fourth = instanceWithoutLock();
         QString why;
         QVERIFY(!fourth->listenAlone(&why));
         QVERIFY2(why.contains(QStringLiteral("another instance")), qPrintable(why));
+    }
+
+    // A copy that holds the lock but does not answer (still starting, or hung): after a bounded
+    // wait the person is told which process holds which lock file, and the start ends.
+    void copyThatDoesNotAnswerIsNamed()
+    {
+        m_folder = m_tmp->path();
+        exePath = m_folder + QLatin1Char('/');
+        QProcess holder;
+        holder.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("lock"), m_folder});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
+        const qint64 pid = holder.processId();
+
+        SingleInstance instance(QStringLiteral("Tackly"), m_folder);
+        QCOMPARE(claimInstance(instance, QStringLiteral("x"), 300), Claim::Refused);
+        holder.kill();
+        holder.waitForFinished(10000);
+        QCOMPARE(m_boxes.size(), 1);
+        const QString &box = m_boxes.first();
+        QVERIFY2(box.contains(QStringLiteral("(process %1), but it does not answer").arg(pid)),
+                 qPrintable(box));
+        QVERIFY2(box.contains(m_folder + QStringLiteral("/tackly.lock")), qPrintable(box));
+        QVERIFY(!instance.isPrimary());
     }
 
     // Neither the lock file nor the socket can be had: the person is told, and the start ends.
@@ -89,7 +113,7 @@ private slots:
         qunsetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", QFile::encodeName(shared));
         auto instance = instanceWithoutLock();
-        const Claim claim = claimWithoutLock(*instance, QString());
+        const Claim claim = claimInstance(*instance, QString());
         qputenv("XDG_RUNTIME_DIR", runtime);
         qputenv("TMPDIR", tmp);
         QCOMPARE(claim, Claim::Refused);

@@ -3,6 +3,7 @@
 #include "TpDB.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,11 +15,31 @@ class TestDelivered : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
 
+    static QByteArray hash(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+
+    // What the build does to lay out the program folder's database.
+    static int layOut(const QString &folder)
+    {
+        return QProcess::execute(
+            QStringLiteral(CMAKE_COMMAND),
+            {QStringLiteral("-DFROM=" TACKLY_DELIVERED_DB),
+             QStringLiteral("-DTO=") + QDir(folder).filePath(QStringLiteral("tackly.mdb")),
+             QStringLiteral("-P"),
+             TestDb::sourceDir() + QStringLiteral("/data/CopyIfAbsent.cmake")});
+    }
+
 private slots:
     void initTestCase()
     {
-        // The database the build laid beside the program, copied so the test changes nothing.
-        const QString built = TestDb::programDir() + QStringLiteral("/tackly.mdb");
+        // The database as the build makes it (never the program folder's: once the program has
+        // run, that one holds a person's notes), copied so the test changes nothing.
+        const QString built = QStringLiteral(TACKLY_DELIVERED_DB);
         QVERIFY2(QFile::exists(built), qPrintable(built));
         QVERIFY(QFile::copy(built, m_dir.filePath(QStringLiteral("tackly.mdb"))));
         TestDb::connectGlobalDb(m_dir.filePath(QStringLiteral("tackly.mdb")));
@@ -69,24 +90,26 @@ private slots:
         QVERIFY(ds->FieldByName(QStringLiteral("data")).SaveToBytes().startsWith("{\\rtf1"));
     }
 
-    void rebuildKeepsExistingFile()
+    // The program folder gets the delivered database only where it has none: a rebuild never
+    // overwrites a person's notes, and a removed file comes back as delivered.
+    void programFolderGetsItOnlyWhenAbsent()
     {
-        const QString path = m_dir.filePath(QStringLiteral("tackly.mdb"));
-        QVERIFY(pDB->CMD(QStringLiteral("insert into objects (cnm_object) values ('mine')")));
-        auto hash = [&] {
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-        };
-        const QByteArray before = hash();
-        const QString src = TestDb::sourceDir();
-        QCOMPARE(QProcess::execute(
-                     QStringLiteral(TACKLY_MKDB),
-                     {"--if-absent", path, src + "/data/schema.sql", src + "/data/delivered.sql"}),
-                 0);
-        QCOMPARE(hash(), before);
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where cnm_object='mine'")),
-                 1);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tackly.mdb"));
+        QCOMPARE(layOut(folder.path()), 0);
+        QCOMPARE(hash(path), hash(QStringLiteral(TACKLY_DELIVERED_DB)));
+
+        {
+            TpDB mine;
+            mine.engine = QStringLiteral("msaccess");
+            mine.base = path;
+            mine.tryToConnect(true);
+            QVERIFY(mine.CMD(QStringLiteral("insert into objects (cnm_object) values ('mine')")));
+        }
+        const QByteArray before = hash(path);
+        QCOMPARE(layOut(folder.path()), 0);
+        QCOMPARE(hash(path), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"tackly.mdb"});
     }
 };
 

@@ -1,3 +1,4 @@
+#include "FilePermissions.h"
 #include "TestDb.h"
 #include "TpDB.h"
 #include "Transaction.h"
@@ -6,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
 class TestTpDB : public QObject
@@ -117,6 +119,69 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.QRY(QStringLiteral("select 1")));
         QVERIFY(!db.CMD(QStringLiteral("select 1")));
         QVERIFY(!QFile::exists(db.base));
+    }
+
+    // A file that is write-protected when it is opened is opened read-only by the engine without
+    // a word. Once it can be written, the connection is opened again for writing, but never under
+    // a statement in use or an open transaction, which that would cut off.
+    void readOnlyFileOpenedAgainForWriting_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("nothing under way") << "" << true;
+        QTest::newRow("statement in use") << "statement" << false;
+        QTest::newRow("transaction open") << "transaction" << false;
+        QTest::newRow("file still write-protected") << "protected" << false;
+    }
+    void readOnlyFileOpenedAgainForWriting()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, reopened);
+        const ObeyFilePermissions obey;
+        const auto protect = [this](bool on) {
+            QVERIFY(QFile::setPermissions(m_path, on ? QFile::ReadOwner
+                                                     : QFile::ReadOwner | QFile::WriteOwner));
+        };
+        const auto insert = [](TConnection &connection, const char *name) {
+            try {
+                connection.db().exec(
+                    QStringLiteral("insert into params (cName, cValue) values ('%1', 'v')")
+                        .arg(QLatin1String(name))
+                        .toStdString());
+            } catch (const SQLite::Exception &e) {
+                return e.getErrorCode() & 0xFF;
+            }
+            return SQLITE_OK;
+        };
+        protect(true);
+        TConnection connection(m_path);
+        connection.open();
+        QVERIFY(connection.isReadOnly());
+        QCOMPARE(insert(connection, "before"), SQLITE_READONLY);
+
+        protect(meanwhile == QLatin1String("protected"));
+        std::shared_ptr<SQLite::Statement> inUse;
+        if (meanwhile == QLatin1String("statement")) {
+            inUse = connection.prepare(QStringLiteral("select name from sqlite_master"));
+            QVERIFY(inUse->executeStep());
+        } else if (meanwhile == QLatin1String("transaction")) {
+            connection.db().exec("begin");
+        }
+        QCOMPARE(connection.reopenIfReadOnly(), reopened);
+        QCOMPARE(connection.isReadOnly(), !reopened);
+        // What was under way goes on where it was.
+        if (inUse)
+            QVERIFY(!inUse->getColumn(0).getString().empty());
+        if (meanwhile == QLatin1String("transaction"))
+            connection.db().exec("rollback");
+        inUse.reset();
+
+        protect(false);
+        QVERIFY(connection.reopenIfReadOnly());
+        QCOMPARE(insert(connection, "after"), SQLITE_OK);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params where cName='after'")), 1);
+        // A connection that can write is left as it is.
+        QVERIFY(connection.reopenIfReadOnly());
     }
 
     // ---- statements and bound values ----

@@ -1,6 +1,9 @@
 #include "E2E.h"
 
+#include "TpDB.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -8,19 +11,37 @@
 
 namespace E2E {
 
-QString noteRowSql(const QString &text, const QRect &geometry, bool archived)
+namespace {
+
+// The text as one RTF paragraph: its control characters escaped, all beyond ASCII as \uN.
+QByteArray rtfParagraph(const QString &text)
 {
-    return QStringLiteral(
-               "insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, "
-               "arch, head, data, tData) values ('noname', 1, %2, %3, %4, %5, 2, -1, 0, "
-               "1, %6, '%1', cast('{\\rtf1\\ansi %1\\par}' as blob), "
-               "'%1' || char(13, 10));")
-        .arg(text)
-        .arg(geometry.width())
-        .arg(geometry.height())
-        .arg(geometry.x())
-        .arg(geometry.y())
-        .arg(archived ? 1 : 0);
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
+            rtf += '\\';
+        if (c.unicode() < 0x80)
+            rtf += char(c.unicode());
+        else
+            rtf += "\\u" + QByteArray::number(qint16(c.unicode())) + '?';
+    }
+    return rtf + "\\par}";
+}
+
+} // namespace
+
+void addNote(const QString &folder, const QString &text, const QRect &geometry, bool archived)
+{
+    TpDB db;
+    db.engine = QStringLiteral("msaccess");
+    db.base = QDir(folder).filePath(QStringLiteral("tackly.mdb"));
+    db.tryToConnect(true);
+    if (!db.CMD(QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, "
+                               "tm, ty, arch, head, data, tData) values ('noname', 1, ?, ?, ?, ?, "
+                               "2, -1, 0, 1, ?, ?, ?, ?)"),
+                {geometry.width(), geometry.height(), geometry.x(), geometry.y(), archived ? 1 : 0,
+                 text, rtfParagraph(text), text + QStringLiteral("\r\n")}))
+        qFatal("cannot store the note %s: %s", qPrintable(text), qPrintable(db.lastError()));
 }
 
 bool xdotool(const QStringList &arguments, QString *output)

@@ -10,9 +10,10 @@
 // own X display, driven and observed with xdotool.
 namespace E2E {
 
-// SQL storing a note of one line of text (also its head) at the given place and size, on the
-// desktop or archived.
-QString noteRowSql(const QString &text, const QRect &geometry, bool archived = false);
+// Stores a note of one line of text (also its head) at the given place and size, on the desktop
+// or archived, in the database of the program folder, every value bound.
+void addNote(const QString &folder, const QString &text, const QRect &geometry,
+             bool archived = false);
 
 // X windows whose name matches the regular expression (mapped or not).
 QStringList windowsNamed(const QString &pattern);
