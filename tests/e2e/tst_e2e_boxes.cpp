@@ -204,7 +204,8 @@ private slots:
 
         // A new note that cannot be stored: its error.
         TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
-        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: no more notes$"));
+        program.expectErrorLine(QStringLiteral(
+            "^warning: tackly\\.shell: a new note could not be made: no more notes$"));
         QVERIFY(pDB->CMD(QStringLiteral("create trigger refuse before insert on objects "
                                         "begin select raise(abort, 'no more notes'); end")));
         E2E::key(QStringLiteral("ctrl+alt+n"));
