@@ -15,9 +15,32 @@ namespace {
 
 const char *const BoxProperty = "tacklyBox";
 
+// Where the keyboard was before a box: when the box closes, the window manager would give it to
+// whichever window of the program it picks.
+struct KeyboardPlace
+{
+    QPointer<QWidget> window = QApplication::activeWindow();
+    QPointer<QWidget> focus = window ? window->focusWidget() : nullptr;
+
+    void giveBack() const
+    {
+        if (!window || !window->isVisible() || window->isMinimized())
+            return;
+        if (focus && focus->window() == window && focus->isVisible())
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+        window->activateWindow();
+    }
+};
+
+struct OpenBox
+{
+    QPointer<QDialog> dialog;
+    KeyboardPlace before;
+};
+
 struct State
 {
-    QList<QPointer<QDialog>> open; // outermost first
+    QList<OpenBox> open; // outermost first
     QList<QPointer<QMessageBox>> notices;
     std::function<void()> afterEnd;
     Boxes::Answerer answerer;
@@ -106,20 +129,28 @@ void keepTitleWhole(QMessageBox &box)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-// Where the keyboard was before a box: when the box closes, the window manager would give it to
-// whichever window of the program it picks.
-struct KeyboardPlace
+// Asked for the window below before a box closing goes: a window manager that sees the box go
+// while it has the keyboard hands the keyboard to a window of its own choice first, which then
+// takes it as a visit (the archive reads its list, an edit of the settings counts as left).
+class BoxClosing : public QObject
 {
-    QPointer<QWidget> window = QApplication::activeWindow();
-    QPointer<QWidget> focus = window ? window->focusWidget() : nullptr;
-
-    void giveBack() const
+public:
+    BoxClosing()
+        : QObject(qApp)
     {
-        if (!window || !window->isVisible() || window->isMinimized())
-            return;
-        if (focus && focus->window() == window && focus->isVisible())
-            focus->setFocus(Qt::ActiveWindowFocusReason);
-        window->activateWindow();
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            for (const OpenBox &box : std::as_const(state().open)) {
+                if (box.dialog == watched)
+                    box.before.giveBack();
+            }
+        }
+        return QObject::eventFilter(watched, event);
     }
 };
 
@@ -140,17 +171,20 @@ int Boxes::exec(QDialog &dialog)
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.setWindowModality(Qt::ApplicationModal);
 
-    const KeyboardPlace before;
-    s.open.append(&dialog);
+    static BoxClosing *const closing = new BoxClosing;
+    Q_UNUSED(closing);
+    KeyboardPlace before;
+    if (before.window == &dialog)
+        before.window = before.focus = nullptr;
+    s.open.append({&dialog, before});
     QTimer::singleShot(0, &dialog, [&dialog] {
         dialog.raise();
         dialog.activateWindow();
     });
     const int result = dialog.exec();
-    s.open.removeAll(&dialog);
-    s.open.removeAll(nullptr);
-    if (before.window != &dialog)
-        before.giveBack();
+    s.open.removeIf([&dialog](const OpenBox &box) { return !box.dialog || box.dialog == &dialog; });
+    // Again, for a box that went without being closed.
+    before.giveBack();
 
     if (s.open.isEmpty() && s.afterEnd)
         runAfterEndLater();
@@ -234,8 +268,8 @@ void Boxes::endAll(std::function<void()> then)
     }
     // Innermost first: each exec returns to the box below it.
     for (auto it = s.open.crbegin(); it != s.open.crend(); ++it) {
-        if (*it)
-            (*it)->reject();
+        if (it->dialog)
+            it->dialog->reject();
     }
 }
 
