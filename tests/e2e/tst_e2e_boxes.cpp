@@ -60,6 +60,14 @@ std::optional<Accessible> editX(const Accessible &dialog)
     return edX;
 }
 
+// The keyboard into the text of the note "Alpha" (window note, at 100,100), at its end.
+void typeAtTheEndOfAlpha(const QString &note)
+{
+    E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
+    E2E::clickAt(QPoint(200, 200));
+    E2E::key(QStringLiteral("ctrl+End"));
+}
+
 bool hasAbove(const QString &window)
 {
     return E2E::windowStates(window).contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
@@ -258,9 +266,7 @@ private slots:
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
         const QString note = windowNamed(QStringLiteral("^Alpha$"));
         // Typed, and not yet saved: the note keeps the focus.
-        E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
-        E2E::clickAt(QPoint(200, 200));
-        E2E::key(QStringLiteral("ctrl+End"));
+        typeAtTheEndOfAlpha(note);
         E2E::xdotool({QStringLiteral("type"), QStringLiteral(" typed")});
 
         const std::optional<Accessible> app = root();
@@ -424,9 +430,7 @@ private slots:
         QString window;
         if (opener == QLatin1String("note")) {
             window = note;
-            E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
-            E2E::clickAt(QPoint(200, 200));
-            E2E::key(QStringLiteral("ctrl+End"));
+            typeAtTheEndOfAlpha(note);
             QVERIFY(clickButton(*app, QStringLiteral("Alpha"), QStringLiteral("Archive/delete")));
         } else if (opener == QLatin1String("settings")) {
             QVERIFY(m_tray->choose(5, program.pid()));
@@ -506,9 +510,7 @@ private slots:
         start(program);
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
         const QString note = windowNamed(QStringLiteral("^Alpha$"));
-        E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
-        E2E::clickAt(QPoint(200, 200));
-        E2E::key(QStringLiteral("ctrl+End"));
+        typeAtTheEndOfAlpha(note);
         TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
         QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
         program.expectErrorLine(QStringLiteral(
