@@ -36,6 +36,9 @@ class TestFailure : public QObject
         } else if (failure != QLatin1String("missing file")) {
             TestDb::makeDatabase(folder, QString(), true);
         }
+        // Where the engine keeps its journal while it writes stands a folder: "disk I/O error".
+        if (failure == QLatin1String("disk error"))
+            QDir().mkpath(path + QStringLiteral("-journal"));
         return path;
     }
 
@@ -101,6 +104,9 @@ private slots:
         QTest::newRow("locked") << "locked"
                                 << "13019"
                                 << "14022" << false;
+        QTest::newRow("disk error") << "disk error"
+                                    << "14011"
+                                    << "14024" << false;
         QTest::newRow("refused") << "refused"
                                  << "14015"
                                  << "14028" << true;

@@ -493,14 +493,23 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
     }
 
-    // Escape at the question at quit about notes that cannot be saved: the program goes on as
-    // it was, with the typed text in its note and nothing in a rescue file; once the file can
-    // be written again, quitting saves the text.
-    void escapeAtTheQuestionAtQuit()
+    // The question at quit about notes that cannot be saved. Escape: the program goes on as it
+    // was, with the typed text in its note and nothing in a rescue file; once the file can be
+    // written again, quitting saves the text. A termination, which cannot wait for an answer:
+    // the question goes, and the text is left in the rescue file beside the database.
+    void closingTheQuestionAtQuit_data()
     {
+        QTest::addColumn<bool>("terminated");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("termination") << true;
+    }
+    void closingTheQuestionAtQuit()
+    {
+        QFETCH(bool, terminated);
         QTemporaryDir dir;
         QTemporaryDir home;
         const QString folder = folderWithAlpha(dir);
+        const QString rescue = folder + QStringLiteral("tackly-unsaved.txt");
         Program program(folder);
         QProcessEnvironment env = program.process().processEnvironment();
         if (env.isEmpty())
@@ -516,6 +525,8 @@ private slots:
         program.expectErrorLine(QStringLiteral(
             "^warning: tackly\\.(notes|shell): note \\d+ (was not|could not be) saved: database "
             "is locked$"));
+        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: the text of 1 unsaved "
+                                               "note\\(s\\) is in .*tackly-unsaved\\.txt$"));
         E2E::xdotool({QStringLiteral("type"), QStringLiteral(" typed")});
 
         E2E::key(QStringLiteral("ctrl+alt+z"));
@@ -524,11 +535,22 @@ private slots:
                                      E2E::isViewable(question),
                                  15000);
         E2E::screenshot(artifact("box-question-at-quit.png"));
+        if (terminated) {
+            program.process().terminate();
+            QVERIFY(program.waitForExit());
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            QVERIFY(pDB->CMD(QStringLiteral("rollback")));
+            QFile file(rescue);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("\nAlpha typed\n"));
+            return;
+        }
         E2E::key(QStringLiteral("Escape"));
         QTRY_VERIFY_WITH_TIMEOUT(!E2E::stackingOrder().contains(question), 10000);
         QCOMPARE(program.process().state(), QProcess::Running);
         QVERIFY(E2E::isViewable(note));
-        QVERIFY(!QFile::exists(folder + QStringLiteral("tackly-unsaved.txt")));
+        QVERIFY(!QFile::exists(rescue));
         QVERIFY(!QFile::exists(home.filePath(QStringLiteral("tackly-unsaved.txt"))));
 
         QVERIFY(pDB->CMD(QStringLiteral("rollback")));
@@ -537,7 +559,7 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where tData like 'Alpha%'")),
                  QStringLiteral("Alpha typed\r\n"));
-        QVERIFY(!QFile::exists(folder + QStringLiteral("tackly-unsaved.txt")));
+        QVERIFY(!QFile::exists(rescue));
     }
 
     // A notes' file that is empty cannot be used: the start-up box says in the desktop's
