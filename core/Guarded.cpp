@@ -2,6 +2,8 @@
 
 #include "CoreLog.h"
 #include "Errors.h"
+#include "Failure.h"
+#include "TpDB.h"
 
 namespace {
 
@@ -22,9 +24,11 @@ void reportError(const std::exception &error)
 {
     if (dynamic_cast<const EAbort *>(&error))
         return;
-    const QString message = QString::fromUtf8(error.what());
-    if (installedReport())
-        installedReport()(message);
-    else
-        qCWarning(lcCore, "%s", qPrintable(message));
+    // The engine's or the library's own words go to the log; the person is told in theirs.
+    qCWarning(lcCore, "%s", error.what());
+    if (!installedReport())
+        return;
+    installedReport()(dynamic_cast<const EDatabaseError *>(&error)
+                          ? Failure::message(pDB ? pDB->base : QString(), error)
+                          : QString::fromUtf8(error.what()));
 }

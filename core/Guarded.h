@@ -10,10 +10,11 @@
 // that can raise runs its work through guarded() (slots are connected with connectGuarded), and
 // an error that escapes the work is reported here; the program then goes on.
 
-// How an escaped error reaches the user; the shell installs its message box. Without one the
-// error only goes to the log.
+// How an escaped error reaches the user; the shell installs its message box. The error's own text
+// always goes to the log.
 void setErrorReport(std::function<void(const QString &message)> report);
-// Reports an error as every escaped one is reported; the silent abort is dropped.
+// Reports an error as every escaped one is reported: an error of the notes' file in the words of
+// Failure::message, any other with its own text; the silent abort is dropped.
 void reportError(const std::exception &error);
 
 template<typename Work>

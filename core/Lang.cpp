@@ -4,6 +4,7 @@
 #include "ProgramValues.h"
 
 #include <QDir>
+#include <QLocale>
 
 std::unique_ptr<IniFile> iniLang;
 QHash<int, QString> langTexts;
@@ -64,6 +65,30 @@ int openLanguageFile(const QString &storedName)
                       : QString();
     iniLang = std::make_unique<IniFile>(file);
     return position;
+}
+
+void openDesktopLanguage()
+{
+    if (iniLang)
+        return;
+    if (languageFiles.lFilesLang.isEmpty())
+        languageFiles.getLangList();
+    // The display names that the language files carry.
+    QString name = QStringLiteral("English");
+    switch (QLocale::system().language()) {
+    case QLocale::Russian:
+        name = QStringLiteral("Русский");
+        break;
+    case QLocale::German:
+        name = QStringLiteral("Deutsch");
+        break;
+    case QLocale::Dutch:
+        name = QStringLiteral("Nederlands");
+        break;
+    default:
+        break;
+    }
+    openLanguageFile(name);
 }
 
 void keepTexts()

@@ -43,5 +43,9 @@ extern LanguageFiles languageFiles;
 // name, else the first listed file. Returns the position opened, -1 when no file is listed.
 int openLanguageFile(const QString &storedName);
 
+// When no language file is open yet (the stored language cannot be read: the notes' file cannot
+// be used at start-up), opens the one of the desktop's language, English for any other.
+void openDesktopLanguage();
+
 // Fills langTexts from the open language file.
 void keepTexts();

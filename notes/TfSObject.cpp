@@ -1,6 +1,7 @@
 #include "TfSObject.h"
 
 #include "Errors.h"
+#include "Failure.h"
 #include "Glyphs.h"
 #include "Guarded.h"
 #include "Lang.h"
@@ -25,6 +26,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -70,6 +72,17 @@ constexpr int HeadLength = 255;
 constexpr int MenuCaptionWidth = 120;
 constexpr int IconCell = 80; // lvIcons lays its icons out in cells of 80 x 80 pixels
 const char *const PictureExtensions[] = {".jpg", ".png", ".gif", ".bmp", ".tif", ".tiff"};
+
+// A change of the note that did not reach the notes' file, in the person's words; the engine's
+// own go to the log.
+QString notStored(int id, const std::exception &error)
+{
+    qCWarning(lcNotes, "note %d: %s", id, error.what());
+    return Failure::message(langText(QStringLiteral("14002"),
+                                     QStringLiteral("The change to the note could not be stored "
+                                                    "in %1: %2. %3 Then try again.")),
+                            pDB->base, error);
+}
 
 QWidget *panel(const char *name, QWidget *parent)
 {
@@ -919,7 +932,7 @@ bool TfSObject::storeArchived()
     } catch (const std::exception &e) {
         m_arch = 0;
         m_head = headBefore;
-        reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
+        reportFailure(notStored(m_id, e), QString());
         return false;
     }
     m_sObject->funcobj->document()->setModified(false);
@@ -960,7 +973,7 @@ bool TfSObject::removeNote()
     try {
         deleteNoteRows(m_id);
     } catch (const std::exception &e) {
-        reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
+        reportFailure(notStored(m_id, e), QString());
         return false;
     }
     delFromMenu(m_Tag);
@@ -976,7 +989,7 @@ bool TfSObject::ask(const QString &message, const QString &caption)
 
 void TfSObject::reportFailure(const QString &what, const QString &detail)
 {
-    const QString message = what + QLatin1Char('\n') + detail;
+    const QString message = detail.isEmpty() ? what : what + QLatin1Char('\n') + detail;
     qCWarning(lcNotes, "note %d: %s", m_id, qPrintable(message));
     if (m_host)
         m_host->showError(message);
@@ -1023,7 +1036,7 @@ void TfSObject::deleteSelectedPictures()
     try {
         deletePictureRows(chosen);
     } catch (const std::exception &e) {
-        reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
+        reportFailure(notStored(m_id, e), QString());
         return;
     }
     for (int nid_picture : std::as_const(chosen))
@@ -1079,7 +1092,16 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
             error = file.errorString();
     }
     if (bytes.isEmpty()) {
-        reportFailure(langText(QStringLiteral("13011")), path + QLatin1Char('\n') + error);
+        qCWarning(lcNotes, "%s cannot be read as a picture: %s", qPrintable(path),
+                  qPrintable(error));
+        reportFailure(langText(QStringLiteral("14031"),
+                               QStringLiteral("The picture %1 could not be added: the file "
+                                              "cannot be read, or it is not a picture that "
+                                              "Tackly can show (it may be damaged). Check the "
+                                              "file in a picture viewer, or drop another "
+                                              "picture."))
+                          .arg(QDir::toNativeSeparators(path)),
+                      QString());
         return false;
     }
     TfFunctional *form = m_sObject->form;
@@ -1094,7 +1116,7 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
             storeStripHeight(transaction, m_id, stripHeight);
         transaction.commit();
     } catch (const std::exception &e) {
-        reportFailure(langText(QStringLiteral("13012")), QString::fromUtf8(e.what()));
+        reportFailure(notStored(m_id, e), QString());
         return false;
     }
     m_typeObject = 2;

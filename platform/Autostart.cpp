@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace {
 
@@ -80,13 +81,13 @@ QString Autostart::quoteExec(const QString &path)
 bool Autostart::enable(const QString &programPath, QString *error)
 {
     if (programPath.isEmpty()) {
-        setError(error, QStringLiteral("The program path is empty."));
+        setError(error, qt_error_string(EINVAL));
         return false;
     }
     const QString path = entryPath();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        setError(error, QStringLiteral("Cannot create the folder %1.").arg(folder));
+        setError(error, qt_error_string(QFileInfo::exists(folder) ? ENOTDIR : EACCES));
         return false;
     }
 
@@ -98,12 +99,12 @@ bool Autostart::enable(const QString &programPath, QString *error)
                              .arg(quoteExec(programPath));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        setError(error, file.errorString());
         return false;
     }
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        setError(error, file.errorString());
         return false;
     }
     return true;
@@ -117,7 +118,7 @@ bool Autostart::disable(QString *error)
         return true;
     QFile file(path);
     if (!file.remove()) {
-        setError(error, QStringLiteral("Cannot remove %1: %2").arg(path, file.errorString()));
+        setError(error, file.errorString());
         return false;
     }
     return true;

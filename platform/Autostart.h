@@ -13,10 +13,11 @@ public:
     QString entryPath() const;
     bool exists() const;
 
-    // Writes the entry starting programPath. On failure returns false, says why in *error and
-    // leaves any earlier entry as it was.
+    // Writes the entry starting programPath. On failure returns false, puts the system's reason
+    // into *error and leaves any earlier entry as it was. The caller tells the person which file
+    // (entryPath) it was, in their language.
     bool enable(const QString &programPath, QString *error);
-    // Removes the entry; no entry is success.
+    // Removes the entry; no entry is success. On failure the system's reason goes to *error.
     bool disable(QString *error);
 
     // The Exec= value that runs exactly path: the path double-quoted with ", `, $ and \ escaped,

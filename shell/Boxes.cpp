@@ -1,18 +1,47 @@
 #include "Boxes.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
+const char *const BoxProperty = "tacklyBox";
+
+// Where the keyboard was before a box: when the box closes, the window manager would give it to
+// whichever window of the program it picks.
+struct KeyboardPlace
+{
+    QPointer<QWidget> window = QApplication::activeWindow();
+    QPointer<QWidget> focus = window ? window->focusWidget() : nullptr;
+
+    void giveBack() const
+    {
+        if (!window || !window->isVisible() || window->isMinimized())
+            return;
+        if (focus && focus->window() == window && focus->isVisible())
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+        window->activateWindow();
+    }
+};
+
+struct OpenBox
+{
+    QPointer<QDialog> dialog;
+    KeyboardPlace before;
+};
+
 struct State
 {
-    QList<QPointer<QDialog>> open; // outermost first
+    QList<OpenBox> open; // outermost first
+    QList<QPointer<QMessageBox>> notices;
     std::function<void()> afterEnd;
     Boxes::Answerer answerer;
 };
@@ -22,6 +51,26 @@ State &state()
     static State s;
     return s;
 }
+
+// Escape, the frame's close button and Alt+F4 close the box without pressing any of its
+// buttons: QMessageBox itself would press one of them (the wrong one for a question that can
+// lose text), or, with several that say no, ignore the key.
+class MessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override { QDialog::closeEvent(event); }
+};
 
 QMessageBox::Icon icon(Boxes::Kind kind)
 {
@@ -54,6 +103,57 @@ QString titleOrName(const QString &title)
     return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
+std::unique_ptr<MessageBox> makeBox(const QString &text, Boxes::Kind kind, const QString &title,
+                                    QWidget *parent)
+{
+    auto box = std::make_unique<MessageBox>(icon(kind), titleOrName(title), text,
+                                            QMessageBox::NoButton, parent);
+    box->setProperty(BoxProperty, true);
+    return box;
+}
+
+// The box takes Qt's own size for its text, which wraps beyond a sensible width. The window
+// manager writes the title into the frame beside its buttons, which Qt leaves too little room
+// for: a short message's title would be cut ("Ош... ода"). A spacer as wide as both makes the
+// box at least that wide, and the text is laid out in that width.
+void keepTitleWhole(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    constexpr int FrameButtons = 120;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + FrameButtons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// Asked for the window below before a box closing goes: a window manager that sees the box go
+// while it has the keyboard hands the keyboard to a window of its own choice first, which then
+// takes it as a visit (the archive reads its list, an edit of the settings counts as left).
+class BoxClosing : public QObject
+{
+public:
+    BoxClosing()
+        : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            for (const OpenBox &box : std::as_const(state().open)) {
+                if (box.dialog == watched)
+                    box.before.giveBack();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 int Boxes::exec(QDialog &dialog)
@@ -61,6 +161,7 @@ int Boxes::exec(QDialog &dialog)
     State &s = state();
     if (s.afterEnd)
         return QDialog::Rejected;
+    dialog.setProperty(BoxProperty, true);
     if (s.answerer)
         return s.answerer(dialog);
 
@@ -70,14 +171,20 @@ int Boxes::exec(QDialog &dialog)
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.setWindowModality(Qt::ApplicationModal);
 
-    s.open.append(&dialog);
+    static BoxClosing *const closing = new BoxClosing;
+    Q_UNUSED(closing);
+    KeyboardPlace before;
+    if (before.window == &dialog)
+        before.window = before.focus = nullptr;
+    s.open.append({&dialog, before});
     QTimer::singleShot(0, &dialog, [&dialog] {
         dialog.raise();
         dialog.activateWindow();
     });
     const int result = dialog.exec();
-    s.open.removeAll(&dialog);
-    s.open.removeAll(nullptr);
+    s.open.removeIf([&dialog](const OpenBox &box) { return !box.dialog || box.dialog == &dialog; });
+    // Again, for a box that went without being closed.
+    before.giveBack();
 
     if (s.open.isEmpty() && s.afterEnd)
         runAfterEndLater();
@@ -92,32 +199,58 @@ void Boxes::message(const QString &text, Kind kind, const QString &title, QWidge
 int Boxes::choose(const QString &text, const QStringList &buttons, Kind kind, const QString &title,
                   QWidget *parent)
 {
-    QMessageBox box(icon(kind), titleOrName(title), text, QMessageBox::NoButton, parent);
-    box.setObjectName(QStringLiteral("messageBox"));
+    const std::unique_ptr<MessageBox> box = makeBox(text, kind, title, parent);
+    box->setObjectName(QStringLiteral("messageBox"));
     QList<QAbstractButton *> added;
     for (const QString &caption : buttons) {
         // An empty caption is the platform's own OK, in the user's language.
         QAbstractButton *button =
-            caption.isEmpty() ? box.addButton(QMessageBox::Ok)
-                              : box.addButton(caption, added.isEmpty() ? QMessageBox::AcceptRole
-                                                                       : QMessageBox::RejectRole);
+            caption.isEmpty() ? box->addButton(QMessageBox::Ok)
+                              : box->addButton(caption, added.isEmpty() ? QMessageBox::AcceptRole
+                                                                        : QMessageBox::RejectRole);
         added.append(button);
     }
     if (!added.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton *>(added.first()));
-    if (added.size() == 1)
-        box.setEscapeButton(added.first());
-    // The window manager writes the title into the frame beside its buttons: a box narrower than
-    // that cuts a short message's title ("Ош... ода").
-    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        constexpr int FrameButtons = 120;
-        label->setMinimumWidth(box.fontMetrics().horizontalAdvance(box.windowTitle()) +
-                               FrameButtons);
-    }
-    const int result = exec(box);
+        box->setDefaultButton(qobject_cast<QPushButton *>(added.first()));
+    keepTitleWhole(*box);
+    const int result = exec(*box);
     if (state().answerer)
         return result;
-    return int(added.indexOf(box.clickedButton()));
+    return int(added.indexOf(box->clickedButton()));
+}
+
+void Boxes::notify(const QString &text, Kind kind, const QString &title)
+{
+    State &s = state();
+    std::unique_ptr<MessageBox> box = makeBox(text, kind, title, nullptr);
+    box->setObjectName(QStringLiteral("noticeBox"));
+    box->addButton(QMessageBox::Ok);
+    if (s.answerer) {
+        s.answerer(*box);
+        return;
+    }
+    // Above the notes like every box, but neither modal nor activated: keys typed meanwhile go
+    // on reaching the window they were meant for.
+    box->setWindowModality(Qt::NonModal); // before the flag, which it resets
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    keepTitleWhole(*box);
+    s.notices.removeAll(nullptr);
+    s.notices.append(box.get());
+    box.release()->show();
+}
+
+void Boxes::closeNotices()
+{
+    const QList<QPointer<QMessageBox>> notices = std::exchange(state().notices, {});
+    for (const QPointer<QMessageBox> &notice : notices)
+        delete notice.data();
+}
+
+bool Boxes::isBox(const QObject *window)
+{
+    return window && window->property(BoxProperty).toBool();
 }
 
 int Boxes::depth()
@@ -135,8 +268,8 @@ void Boxes::endAll(std::function<void()> then)
     }
     // Innermost first: each exec returns to the box below it.
     for (auto it = s.open.crbegin(); it != s.open.crend(); ++it) {
-        if (*it)
-            (*it)->reject();
+        if (it->dialog)
+            it->dialog->reject();
     }
 }
 

@@ -9,14 +9,16 @@ class QWidget;
 
 // Every modal window of the program (message boxes, the message form, about, the font dialog)
 // is shown through here, so each one stands above every note window, on top or not, and takes
-// the focus: a box hidden under an on-top note would leave the program looking frozen. A quit
-// request that arrives while boxes are open ends them first (endAll).
+// the focus: a box hidden under an on-top note would leave the program looking frozen. When it
+// closes, the keyboard goes back to the window that had it before. A quit request that arrives
+// while boxes are open ends them first (endAll).
 namespace Boxes {
 
 enum class Kind { Plain, Information, Warning, Error };
 
-// Shows dialog modally above the notes and returns QDialog::exec's result. While a quit is
-// pending no new box opens: the call returns QDialog::Rejected at once.
+// Shows dialog modally above the notes and returns QDialog::exec's result; afterwards the window
+// that was active before it is active again, with its focus widget. While a quit is pending no
+// new box opens: the call returns QDialog::Rejected at once.
 int exec(QDialog &dialog);
 
 // A message with one OK button under title (the program's name when empty).
@@ -24,21 +26,33 @@ void message(const QString &text, Kind kind = Kind::Warning, const QString &titl
              QWidget *parent = nullptr);
 
 // A message with the given buttons, the first the default; the index of the button pressed, or
-// -1 when the box was closed without one.
+// -1 when the box was closed without one: Escape, the frame's close button or a quit. Callers
+// take -1 as the answer that loses nothing, whatever the number of buttons.
 int choose(const QString &text, const QStringList &buttons, Kind kind = Kind::Warning,
            const QString &title = QString(), QWidget *parent = nullptr);
 
-// How many boxes are open now (a box can open another).
+// A message that does not take the keyboard: it stands above the notes without being activated
+// and without blocking any window, so that typing goes on where it was, and closes with its
+// button. For news that arrives while the person works (a save that failed in the background).
+void notify(const QString &text, Kind kind = Kind::Warning, const QString &title = QString());
+// Closes every open notice (at exit).
+void closeNotices();
+
+// Whether window is one of the boxes or notices shown through here: going back from one to the
+// window below is no new visit of that window.
+bool isBox(const QObject *window);
+
+// How many boxes are open now (a box can open another); notices do not count.
 int depth();
 
 // Rejects every open box; once the outermost one has returned to its caller, then runs from the
 // event loop. Until then exec opens no new box.
 void endAll(std::function<void()> then);
 
-// For tests: every box is handed to answerer instead of the screen, fully prepared (texts,
-// buttons), and answerer's result stands for the person's answer: exec's result for exec, the
-// index of the button pressed (-1: closed) for message and choose, whose dialog is a
-// QMessageBox. A null answerer restores the screen.
+// For tests: every box and notice is handed to answerer instead of the screen, fully prepared
+// (texts, buttons), and answerer's result stands for the person's answer: exec's result for
+// exec, the index of the button pressed (-1: closed) for message and choose, whose dialog is a
+// QMessageBox; a notice's answer is not looked at. A null answerer restores the screen.
 using Answerer = std::function<int(QDialog &)>;
 void setAnswerer(Answerer answerer);
 

@@ -1,5 +1,7 @@
 #include "FormActivation.h"
 
+#include "Boxes.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -17,8 +19,10 @@ bool FormActivation::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_form && event->type() == QEvent::Show && !event->spontaneous()) {
         m_shown = true;
     } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
-               static_cast<QWidget *>(watched)->isWindow()) {
+               static_cast<QWidget *>(watched)->isWindow() && !Boxes::isBox(watched)) {
         // Coming back from another program, the form was the program's active one all along.
+        // So it was behind a box, which only stands above it for a moment: otherwise the box of
+        // a failed read of the archive would bring on the next read, and its box, without end.
         const bool counts = watched == m_form && (m_shown || m_lastActive != m_form);
         m_lastActive = static_cast<QWidget *>(watched);
         if (counts) {

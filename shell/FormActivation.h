@@ -7,7 +7,8 @@ class QWidget;
 
 // Tells a form when it becomes the program's focused form: when it was just shown, or when the
 // focus came to it from another window of this program. Coming back to it from another program,
-// while it stayed the program's focused form, does not count.
+// while it stayed the program's focused form, or from one of the program's boxes, does not
+// count.
 class FormActivation : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "Boxes.h"
 #include "Centring.h"
 #include "Errors.h"
+#include "Failure.h"
 #include "Forms.h"
 #include "Glyphs.h"
 #include "Lang.h"
@@ -243,7 +244,7 @@ QAction *NoteList::menuItem(int tag) const
     return nullptr;
 }
 
-void NoteList::closeNotesAtExit(bool canAsk)
+bool NoteList::closeNotesAtExit(bool canAsk)
 {
     m_retry->stop();
     m_closing = true;
@@ -257,23 +258,41 @@ void NoteList::closeNotesAtExit(bool canAsk)
         const ExitFailure failure = saveAllAtExit(round);
         if (failure.count == 0)
             break;
-        if (canAsk) {
-            const int answer =
-                Boxes::choose(SaveTrouble::exitQuestion(failure.count, pDB->base, failure.why,
-                                                        SaveTrouble::rescueFile(exePath)),
-                              {SaveTrouble::tryAgainButton(), SaveTrouble::quitAnywayButton()},
-                              Boxes::Kind::Warning);
-            if (answer == 0)
+        if (!canAsk) {
+            if (!giveUp.hasExpired()) {
+                QThread::msleep(200);
                 continue;
-        } else if (!giveUp.hasExpired()) {
-            QThread::msleep(200);
-            continue;
+            }
+            leaveUnsavedText(QString());
+            break;
         }
-        leaveUnsavedText();
+        // The question names the place that can take the text now.
+        const QString folder =
+            SaveTrouble::rescueFolder(rescueFolders(), SaveTrouble::rescueText(unsavedTexts()));
+        const QString place = folder.isEmpty() ? QString() : SaveTrouble::rescueFile(folder);
+        const int answer = Boxes::choose(
+            SaveTrouble::exitQuestion(failure.count, pDB->base, failure.why, place) +
+                failure.detail,
+            {SaveTrouble::tryAgainButton(), SaveTrouble::quitAnywayButton()}, Boxes::Kind::Warning);
+        if (answer == 0)
+            continue;
+        // Closed without an answer: the program goes on as it was, and nothing is written.
+        if (answer < 0 || !leaveUnsavedTextAsTold(folder)) {
+            stayOpen();
+            return false;
+        }
         break;
     }
     freeAll();
     m_closing = false;
+    return true;
+}
+
+void NoteList::stayOpen()
+{
+    m_closing = false;
+    if (!m_failureCause.isEmpty())
+        m_retry->start();
 }
 
 NoteList::ExitFailure NoteList::saveAllAtExit(QDeadlineTimer deadline)
@@ -292,15 +311,22 @@ NoteList::ExitFailure NoteList::saveAllAtExit(QDeadlineTimer deadline)
             ++failure.count;
             if (failure.why.isEmpty()) {
                 const auto *store = dynamic_cast<const EDatabaseError *>(&e);
-                failure.why =
-                    SaveTrouble::reason(store ? store->code() : 0, QString::fromUtf8(e.what()));
+                const int code = store ? store->code() : 0;
+                failure.why = Failure::reason(code, QString::fromUtf8(e.what()));
+                failure.detail = Failure::detail(code, QString::fromUtf8(e.what()));
             }
         }
     }
     return failure;
 }
 
-void NoteList::leaveUnsavedText()
+QStringList NoteList::rescueFolders()
+{
+    // Beside the database first; the home folder when the program folder cannot take it.
+    return {exePath, QDir::homePath()};
+}
+
+QList<SaveTrouble::UnsavedText> NoteList::unsavedTexts() const
 {
     QList<SaveTrouble::UnsavedText> texts;
     for (const TfSObject *note : std::as_const(m_list)) {
@@ -308,19 +334,48 @@ void NoteList::leaveUnsavedText()
             texts.append(
                 {note->id(), note->sObject()->getFirstLine(), note->sObject()->plainText()});
     }
-    QString error;
-    if (SaveTrouble::writeRescue(exePath, texts, &error)) {
-        qCWarning(lcShell, "the text of %lld unsaved note(s) is in %s", qlonglong(texts.size()),
-                  qPrintable(SaveTrouble::rescueFile(exePath)));
-        return;
+    return texts;
+}
+
+QString NoteList::leaveUnsavedText(const QString &firstFolder, QString *error)
+{
+    const QList<SaveTrouble::UnsavedText> texts = unsavedTexts();
+    const QByteArray text = SaveTrouble::rescueText(texts);
+    QStringList folders = rescueFolders();
+    if (!firstFolder.isEmpty()) {
+        folders.removeAll(firstFolder);
+        folders.prepend(firstFolder);
     }
-    // The program folder cannot take it either (a full disk): the home folder may.
-    qCWarning(lcShell, "%s: %s", qPrintable(SaveTrouble::rescueFile(exePath)), qPrintable(error));
-    if (SaveTrouble::writeRescue(QDir::homePath(), texts, &error))
-        qCWarning(lcShell, "the text of %lld unsaved note(s) is in %s", qlonglong(texts.size()),
-                  qPrintable(SaveTrouble::rescueFile(QDir::homePath())));
-    else
-        qCCritical(lcShell, "the unsaved text could not be kept anywhere: %s", qPrintable(error));
+    QString why;
+    for (const QString &folder : std::as_const(folders)) {
+        const QString file = SaveTrouble::rescueFile(folder);
+        if (SaveTrouble::writeRescue(folder, text, &why)) {
+            qCWarning(lcShell, "the text of %lld unsaved note(s) is in %s", qlonglong(texts.size()),
+                      qPrintable(file));
+            return file;
+        }
+        qCWarning(lcShell, "%s: %s", qPrintable(file), qPrintable(why));
+    }
+    qCCritical(lcShell, "the unsaved text could not be kept anywhere: %s", qPrintable(why));
+    if (error)
+        *error = why;
+    return QString();
+}
+
+bool NoteList::leaveUnsavedTextAsTold(const QString &folder)
+{
+    // The person was told that the text would be lost.
+    if (folder.isEmpty())
+        return true;
+    QString why;
+    const QString written = leaveUnsavedText(folder, &why);
+    if (written.isEmpty()) {
+        Boxes::message(SaveTrouble::notRescued(SaveTrouble::rescueFile(folder), why));
+        return false;
+    }
+    if (written != SaveTrouble::rescueFile(folder))
+        Boxes::message(SaveTrouble::rescuedElsewhere(written), Boxes::Kind::Information);
+    return true;
 }
 
 void NoteList::autoSaveFailed(int code, const QString &message)
@@ -333,12 +388,13 @@ void NoteList::autoSaveFailed(int code, const QString &message)
     if (cause == m_failureCause)
         return;
     m_failureCause = cause;
-    const QString text =
-        SaveTrouble::autoSaveMessage(pDB->base, SaveTrouble::reason(code, message));
-    // Shown from the event loop, not from inside the save that failed (a focus change, a timer).
+    const QString text = SaveTrouble::autoSaveMessage(pDB->base, Failure::reason(code, message)) +
+                         Failure::detail(code, message);
+    // Shown from the event loop, not from inside the save that failed (a focus change, a timer),
+    // and without taking the keyboard: the person may be typing into the next note.
     QTimer::singleShot(0, this, [this, text] {
         if (!m_closing)
-            Boxes::message(text);
+            Boxes::notify(text);
     });
 }
 

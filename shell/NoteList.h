@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NoteHost.h"
+#include "SaveTrouble.h"
 
 #include <QDeadlineTimer>
 #include <QList>
@@ -56,8 +57,11 @@ public:
     // Saves every open note and frees all windows (shut-down). When a note's text cannot be
     // saved, canAsk lets the person choose in one message to try again or to quit anyway;
     // without it (a termination signal) the saves are tried again for UnattendedRetryMs. Text
-    // that stays unsaved is left in the rescue file beside the database.
-    void closeNotesAtExit(bool canAsk = true);
+    // that stays unsaved is left in the rescue file beside the database, else in the home
+    // folder. False when the person closed the message without an answer, or the text could
+    // not be kept where the message said: then the notes stay as they are, and the program
+    // goes on.
+    bool closeNotesAtExit(bool canAsk = true);
     // How long one round of saves at exit waits behind another program's lock, all notes
     // together; and how long an exit that cannot ask goes on trying.
     static constexpr int ExitSaveWaitMs = 2000;
@@ -90,10 +94,20 @@ private:
     {
         int count = 0;
         QString why;
+        QString detail; // the engine's words, when why has none of ours
     };
     ExitFailure saveAllAtExit(QDeadlineTimer deadline);
-    // Writes the text of every note that is not saved into the rescue file.
-    void leaveUnsavedText();
+    // Where the text of notes that cannot be saved may go, the first place first.
+    static QStringList rescueFolders();
+    QList<SaveTrouble::UnsavedText> unsavedTexts() const;
+    // Writes the text of every note that is not saved into the rescue file of firstFolder, else
+    // of the next folder that takes it; the file written, or empty (and *error) when none did.
+    QString leaveUnsavedText(const QString &firstFolder, QString *error = nullptr);
+    // After quitting anyway: the text goes where the question said (nowhere for an empty
+    // folder), and the person is told when it went elsewhere. False when no place took it.
+    bool leaveUnsavedTextAsTold(const QString &folder);
+    // The exit did not happen: the notes go on saving as before.
+    void stayOpen();
 
     Settings &m_settings;
     Shell &m_shell;

@@ -6,26 +6,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <sqlite3.h>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace SaveTrouble {
-
-QString reason(int code, const QString &message)
-{
-    switch (code & 0xFF) {
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return langText(QStringLiteral("13018"), QStringLiteral("the file is read-only"));
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return langText(QStringLiteral("13019"),
-                        QStringLiteral("another program is using the file"));
-    case SQLITE_FULL:
-        return langText(QStringLiteral("13020"), QStringLiteral("the disk is full"));
-    default:
-        return message;
-    }
-}
 
 QString autoSaveMessage(const QString &database, const QString &why)
 {
@@ -40,6 +24,13 @@ QString autoSaveMessage(const QString &database, const QString &why)
 QString exitQuestion(int count, const QString &database, const QString &why,
                      const QString &rescueFile)
 {
+    if (rescueFile.isEmpty()) {
+        return langText(QStringLiteral("14041"),
+                        QStringLiteral("%1 note(s) could not be saved to %2: %3. Their text "
+                                       "cannot be written to a file either. Try again, or quit "
+                                       "anyway: the unsaved text is then lost."))
+            .arg(QString::number(count), QDir::toNativeSeparators(database), why);
+    }
     return langText(QStringLiteral("13015"),
                     QStringLiteral("%1 note(s) could not be saved to %2: %3. Try again, or "
                                    "quit anyway: the unsaved text is then written to %4."))
@@ -57,19 +48,29 @@ QString quitAnywayButton()
     return langText(QStringLiteral("13017"), QStringLiteral("Quit anyway"));
 }
 
+QString rescuedElsewhere(const QString &rescueFile)
+{
+    return langText(QStringLiteral("14042"), QStringLiteral("The unsaved text was written to %1."))
+        .arg(QDir::toNativeSeparators(rescueFile));
+}
+
+QString notRescued(const QString &rescueFile, const QString &why)
+{
+    return langText(QStringLiteral("14043"),
+                    QStringLiteral("The unsaved text could not be written to %1 either. Tackly "
+                                   "keeps running, so that nothing is lost. Make room on the "
+                                   "disk or make the folder writable, then quit again."))
+               .arg(QDir::toNativeSeparators(rescueFile)) +
+           QStringLiteral("\n\n") + why;
+}
+
 QString rescueFile(const QString &folder)
 {
     return QDir(folder).filePath(QStringLiteral("tackly-unsaved.txt"));
 }
 
-bool writeRescue(const QString &folder, const QList<UnsavedText> &texts, QString *error)
+QByteArray rescueText(const QList<UnsavedText> &texts)
 {
-    // Appended, never replaced: text left here by an earlier run stays.
-    QFile file(rescueFile(folder));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        *error = file.errorString();
-        return false;
-    }
     const QString when = QDateTime::currentDateTime().toString(Qt::ISODate);
     QByteArray bytes;
     for (const UnsavedText &note : texts) {
@@ -83,16 +84,51 @@ bool writeRescue(const QString &folder, const QList<UnsavedText> &texts, QString
         text.replace(CRLF, QStringLiteral("\n"));
         bytes += text.toUtf8() + '\n';
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    return bytes;
+}
+
+bool writeRescue(const QString &folder, const QByteArray &bytes, QString *error)
+{
+    // Appended, never replaced: text left here by an earlier run stays.
+    QFile file(rescueFile(folder));
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         *error = file.errorString();
         return false;
     }
+    const qint64 before = file.size();
+    if (file.write(bytes) == bytes.size() && file.flush()) {
+        file.close();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
+    *error = file.errorString();
+    // A full disk takes part of the text or none: the file goes back to what it was, and one
+    // made for nothing goes, so that no message points at a file that does not hold the text.
     file.close();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
+    if (existed)
+        file.resize(before);
+    else
+        file.remove();
+    return false;
+}
+
+QString rescueFolder(const QStringList &folders, const QByteArray &bytes)
+{
+    for (const QString &folder : folders) {
+        const QString path = rescueFile(folder);
+        const bool existed = QFileInfo::exists(path);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            continue;
+        file.close();
+        if (!existed)
+            file.remove();
+        QTemporaryFile scratch(QDir(folder).filePath(QStringLiteral("tackly-unsaved-XXXXXX")));
+        if (scratch.open() && scratch.write(bytes) == bytes.size() && scratch.flush())
+            return folder;
     }
-    return true;
+    return QString();
 }
 
 } // namespace SaveTrouble

@@ -2,22 +2,27 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What the person is told when notes cannot be saved, and where unsaved text is left then.
 namespace SaveTrouble {
 
-// Why a save failed, in words a person understands, from the store's error code and message.
-QString reason(int code, const QString &message);
 // Failed automatic saves into the database file: which file, why, what to do.
 QString autoSaveMessage(const QString &database, const QString &why);
 // At exit: count notes could not be saved into the database file; the question whether to try
-// again or to quit, their text then going to rescueFile.
+// again or to quit, their text then going to rescueFile, or lost when rescueFile is empty (no
+// place can take it).
 QString exitQuestion(int count, const QString &database, const QString &why,
                      const QString &rescueFile);
 QString tryAgainButton();
 QString quitAnywayButton();
+// After quitting anyway: the text went to rescueFile, which is not the place the question named.
+QString rescuedElsewhere(const QString &rescueFile);
+// After quitting anyway: the text could not be written to rescueFile either, so the program
+// stays.
+QString notRescued(const QString &rescueFile, const QString &why);
 
-// The plain file beside the database that takes the text of notes that could not be saved.
+// The plain file in folder that takes the text of notes that could not be saved.
 QString rescueFile(const QString &folder);
 
 struct UnsavedText
@@ -26,8 +31,13 @@ struct UnsavedText
     QString firstLine;
     QString text;
 };
-// Appends the texts to the rescue file of folder, each under a line that says when and which
-// note. False (and *error) when the file cannot be written.
-bool writeRescue(const QString &folder, const QList<UnsavedText> &texts, QString *error);
+// What writeRescue appends for texts: each under a line that says when and which note.
+QByteArray rescueText(const QList<UnsavedText> &texts);
+// Appends bytes to the rescue file of folder. False (and *error) when the file cannot take them
+// all; the file is then as it was before, and a file made for them is gone again.
+bool writeRescue(const QString &folder, const QByteArray &bytes, QString *error);
+// The first of folders whose rescue file can take bytes now: the file opens for appending and
+// the disk holds as much (tried with a scratch file, removed again). Empty when none can.
+QString rescueFolder(const QStringList &folders, const QByteArray &bytes);
 
 } // namespace SaveTrouble

@@ -1,8 +1,10 @@
 #include "Startup.h"
 
 #include "Boxes.h"
+#include "Errors.h"
+#include "Failure.h"
 #include "Forms.h"
-#include "Guarded.h"
+#include "Lang.h"
 #include "NoteList.h"
 #include "ProgramState.h"
 #include "ProgramValues.h"
@@ -46,6 +48,24 @@ QString refusal(const SingleInstance &instance, const SingleInstance::Claim &cla
         .arg(database, lockFile, claim.why);
 }
 
+// Why the program cannot start, in the stored language when it was read, else in the desktop's.
+void startFailed(const std::exception &error)
+{
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
+    qCWarning(lcShell, "%s", error.what());
+    openDesktopLanguage();
+    const QString text =
+        dynamic_cast<const EDatabaseError *>(&error)
+            ? Failure::message(langText(QStringLiteral("14004"),
+                                        QStringLiteral("Tackly cannot start: its notes' file %1 "
+                                                       "cannot be used: %2. %3 Then start "
+                                                       "Tackly again.")),
+                               exePath + QStringLiteral("tackly.mdb"), error)
+            : QString::fromUtf8(error.what());
+    Boxes::message(text, Boxes::Kind::Error);
+}
+
 } // namespace
 
 Claim claimInstance(SingleInstance &instance, const QString &argument, int holderWaitMs)
@@ -82,9 +102,19 @@ int runTackly(int argc, char **argv)
     TApplication app(argc, argv);
     // Also the title of a message about the start itself.
     TApplication::setApplicationName(QStringLiteral("Tackly!"));
-    // Installed first, so a log-out during start-up still ends through the orderly shut-down
-    // (the request is served as soon as the message loop runs).
+    // Installed first, so a log-out ends the program at any moment: a box of the start-up
+    // closes at once, and once the notes are loaded they are saved as at every exit.
+    bool terminated = false;
     TerminationSignals termination;
+    // A termination cannot wait for an answer: open boxes end first, then the program ends
+    // without asking.
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&terminated] {
+        terminated = true;
+        Boxes::endAll([] {
+            if (Main)
+                Main->closeUnattended();
+        });
+    });
     const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     SingleInstance instance(InstanceName, exePath);
@@ -93,7 +123,7 @@ int runTackly(int argc, char **argv)
         repair = runRepair(instance, exePath);
 
     if (const Claim claim = claimInstance(instance, firstArgument); claim != Claim::Runs)
-        return claim == Claim::Handed ? 0 : 1;
+        return claim == Claim::Handed || terminated ? 0 : 1;
 
     TApplication::setQuitOnLastWindowClosed(false);
 
@@ -105,21 +135,13 @@ int runTackly(int argc, char **argv)
         Main->notes->loadObjects();
         objectsLoaded = true;
         appStarted = true;
-        // A termination cannot wait for an answer: open boxes end first, then the program
-        // ends without asking.
-        QObject::connect(&termination, &TerminationSignals::terminationRequested, Main, [] {
-            Boxes::endAll([] {
-                if (Main)
-                    Main->closeUnattended();
-            });
-        });
         // Told once the notes are back on the desktop.
         if (repair.result == RepairOutcome::Salvaged)
             QTimer::singleShot(0, Main, [repair] { showRepairReport(repair); });
         status = TApplication::exec();
     } catch (const std::exception &e) {
-        reportError(e);
-        status = 1;
+        startFailed(e);
+        status = terminated ? 0 : 1;
     }
     // Main's close handler has freed the notes; the forms go now, the newest first.
     destroyForms();

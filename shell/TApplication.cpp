@@ -22,7 +22,6 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 void TApplication::showException(const QString &message)
 {
-    qCWarning(lcShell, "%s", qPrintable(message));
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         Boxes::message(message, Boxes::Kind::Error, QApplication::applicationDisplayName());
 }

@@ -2,6 +2,7 @@
 
 #include "Boxes.h"
 #include "Errors.h"
+#include "Failure.h"
 #include "Forms.h"
 #include "Glyphs.h"
 #include "Guarded.h"
@@ -25,6 +26,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -140,8 +143,13 @@ void TMain::WMHotKey(int modifiers, int virtualKey)
 {
     if (modifiers != HotKeys::ModCtrlAlt)
         return;
-    if (virtualKey == HotKeys::KeyN)
-        notes->NewSObject();
+    if (virtualKey == HotKeys::KeyN) {
+        try {
+            notes->NewSObject();
+        } catch (const std::exception &e) {
+            newNoteFailed(e);
+        }
+    }
     if (virtualKey == HotKeys::KeyA && fArchive)
         mnuMainArhClick();
     if (virtualKey == HotKeys::KeyZ)
@@ -175,8 +183,26 @@ void TMain::AutorunClick()
     const bool ok = wasOn ? m_autostart.disable(&error)
                           : m_autostart.enable(QCoreApplication::applicationFilePath(), &error);
     Autorun->setChecked(ok ? !wasOn : wasOn);
-    if (!ok)
-        Boxes::message(error);
+    if (ok)
+        return;
+    const QString entry = QDir::toNativeSeparators(m_autostart.entryPath());
+    const QString folder = QDir::toNativeSeparators(QFileInfo(m_autostart.entryPath()).path());
+    QString text =
+        wasOn ? langText(QStringLiteral("14033"),
+                         QStringLiteral("Tackly could not stop starting with the system: the "
+                                        "file %1 cannot be removed. Remove it yourself, or make "
+                                        "the folder %2 writable, then choose Autostart again."))
+              : langText(QStringLiteral("14032"),
+                         QStringLiteral("Tackly could not set itself to start with the system: "
+                                        "the file %1 cannot be written. Make sure that the "
+                                        "folder %2 exists and can be written, then choose "
+                                        "Autostart again."));
+    text = text.arg(entry, folder);
+    qCWarning(lcShell, "%s: %s", qPrintable(entry), qPrintable(error));
+    // The system's own words, when it gave any, as a detail.
+    if (!error.isEmpty())
+        text += QStringLiteral("\n\n") + error;
+    Boxes::message(text);
 }
 
 void TMain::mnuHelpClick()
@@ -221,13 +247,18 @@ void TMain::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {
         m_closed = true;
-        FormClose();
+        if (!FormClose()) {
+            // The person chose to stay at the question about unsaved notes.
+            m_closed = false;
+            event->ignore();
+            return;
+        }
         QCoreApplication::quit();
     }
     event->accept();
 }
 
-void TMain::FormClose()
+bool TMain::FormClose()
 {
     // An open menu may show a note's entry or belong to a note.
     while (QWidget *popup = QApplication::activePopupWidget()) {
@@ -237,7 +268,12 @@ void TMain::FormClose()
     if (fArchive)
         fArchive->close();
     objectsLoaded = false;
-    notes->closeNotesAtExit(!m_unattended);
+    if (!notes->closeNotesAtExit(!m_unattended)) {
+        objectsLoaded = true;
+        return false;
+    }
+    Boxes::closeNotices();
+    return true;
 }
 
 void TMain::New1Click()
@@ -253,8 +289,19 @@ void TMain::New1Click()
                                 exePath);
         quit();
     } catch (const std::exception &e) {
-        reportError(e);
+        newNoteFailed(e);
     }
+}
+
+void TMain::newNoteFailed(const std::exception &error)
+{
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
+    qCWarning(lcShell, "a new note could not be made: %s", error.what());
+    Boxes::message(Failure::message(
+        langText(QStringLiteral("14005"), QStringLiteral("A new note could not be made in "
+                                                         "%1: %2. %3 Then try again.")),
+        pDB->base, error));
 }
 
 void TMain::writeWelcomeAutostart()

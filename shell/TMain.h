@@ -6,6 +6,7 @@
 #include "Shell.h"
 
 #include <QWidget>
+#include <exception>
 #include <memory>
 
 class HotKeys;
@@ -78,7 +79,10 @@ protected:
 
 private:
     void FormCreate();
-    void FormClose();
+    // False when the program goes on after all (a question about unsaved notes).
+    bool FormClose();
+    // Tells the person why a new note could not be made.
+    void newNoteFailed(const std::exception &error);
     void FormDestroy();
     void createTrayMenu();
     void writeWelcomeAutostart();

@@ -3,6 +3,7 @@
 #include "Boxes.h"
 #include "Centring.h"
 #include "Errors.h"
+#include "Failure.h"
 #include "Forms.h"
 #include "Guarded.h"
 #include "Lang.h"
@@ -13,6 +14,7 @@
 #include "TfFontDialog.h"
 #include "TfHelp.h"
 #include "TfSObject.h"
+#include "TpDB.h"
 #include "TsEdit.h"
 #include "TsRadioGroup.h"
 #include "ui_TfOptions.h"
@@ -256,7 +258,12 @@ bool TfOptions::storeSettings()
         m_settings.storeParams();
     } catch (const EDatabaseError &e) {
         qCWarning(lcShell, "settings not stored: %s", e.what());
-        Boxes::message(e.message(), Boxes::Kind::Warning, windowTitle(), this);
+        Boxes::message(Failure::message(langText(QStringLiteral("14003"),
+                                                 QStringLiteral("The settings could not be "
+                                                                "stored in %1: %2. %3 Then "
+                                                                "press Apply again.")),
+                                        pDB->base, e),
+                       Boxes::Kind::Warning, windowTitle(), this);
         return false;
     }
     return true;

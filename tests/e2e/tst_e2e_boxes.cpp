@@ -1,9 +1,12 @@
 #include "Desktop.h"
 #include "E2E.h"
+#include "IniFile.h"
 #include "TestDb.h"
 #include "TpDB.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +41,31 @@ bool clickButton(const Accessible &root, const QString &window, const QString &b
         return false;
     E2E::clickAt(control->centre());
     return true;
+}
+
+// The settings dialog's X: the first edit of the right column.
+std::optional<Accessible> editX(const Accessible &dialog)
+{
+    const QRect area = dialog.extents();
+    std::optional<Accessible> edX;
+    for (const Accessible &a : dialog.tree()) {
+        if (a.role() != Accessible::Text || !a.showing())
+            continue;
+        const QRect r = a.extents();
+        if (r.center().x() > area.center().x() &&
+            (!edX || r.top() < edX->extents().top() ||
+             (r.top() == edX->extents().top() && r.left() < edX->extents().left())))
+            edX = a;
+    }
+    return edX;
+}
+
+// The keyboard into the text of the note "Alpha" (window note, at 100,100), at its end.
+void typeAtTheEndOfAlpha(const QString &note)
+{
+    E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
+    E2E::clickAt(QPoint(200, 200));
+    E2E::key(QStringLiteral("ctrl+End"));
 }
 
 bool hasAbove(const QString &window)
@@ -166,18 +194,7 @@ private slots:
             dialog->find(QStringLiteral("at the coordinates"));
         QVERIFY(coordinates);
         E2E::clickAt(coordinates->centre());
-        // X is the first edit of the right column.
-        const QRect area = dialog->extents();
-        std::optional<Accessible> edX;
-        for (const Accessible &a : dialog->tree()) {
-            if (a.role() != Accessible::Text || !a.showing())
-                continue;
-            const QRect r = a.extents();
-            if (r.center().x() > area.center().x() &&
-                (!edX || r.top() < edX->extents().top() ||
-                 (r.top() == edX->extents().top() && r.left() < edX->extents().left())))
-                edX = a;
-        }
+        const std::optional<Accessible> edX = editX(*dialog);
         QVERIFY(edX);
         E2E::clickAt(edX->centre());
         E2E::key(QStringLiteral("End"));
@@ -203,7 +220,8 @@ private slots:
 
         // A new note that cannot be stored: its error.
         TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
-        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: no more notes$"));
+        program.expectErrorLine(QStringLiteral(
+            "^warning: tackly\\.shell: a new note could not be made: no more notes$"));
         QVERIFY(pDB->CMD(QStringLiteral("create trigger refuse before insert on objects "
                                         "begin select raise(abort, 'no more notes'); end")));
         E2E::key(QStringLiteral("ctrl+alt+n"));
@@ -247,9 +265,7 @@ private slots:
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
         const QString note = windowNamed(QStringLiteral("^Alpha$"));
         // Typed, and not yet saved: the note keeps the focus.
-        E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
-        E2E::clickAt(QPoint(200, 200));
-        E2E::key(QStringLiteral("ctrl+End"));
+        typeAtTheEndOfAlpha(note);
         E2E::xdotool({QStringLiteral("type"), QStringLiteral(" typed")});
 
         const std::optional<Accessible> app = root();
@@ -379,6 +395,225 @@ private slots:
 
         E2E::key(QStringLiteral("ctrl+alt+z"));
         QVERIFY(program.waitForExit());
+    }
+
+    // The archive is open behind every window here, so a window manager that chooses where the
+    // keyboard goes after a box would choose it. A box answered, the keys go on to the window
+    // that opened it: the note (a question about deleting it), the settings dialog (an input
+    // check), the archive (the question of Ctrl+Delete).
+    void keyboardComesBackAfterABox_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("note") << "note";
+        QTest::newRow("settings dialog") << "settings";
+        QTest::newRow("archive") << "archive";
+    }
+    void keyboardComesBackAfterABox()
+    {
+        QFETCH(QString, opener);
+        QTemporaryDir dir;
+        const QString folder = folderWithAlpha(
+            dir, QStringLiteral("update params set cValue='0' where cName='rgToDeleteArchive';") +
+                     E2E::noteRowSql(QStringLiteral("Beta"), QRect(0, 0, 240, 180), true));
+        Program program(folder);
+        start(program);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
+        const QString note = windowNamed(QStringLiteral("^Alpha$"));
+        E2E::key(QStringLiteral("ctrl+alt+a"));
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Note archive$"), 1));
+        const QString archive = windowNamed(QStringLiteral("^Note archive$"));
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), archive, 10000);
+        const std::optional<Accessible> app = root();
+        QVERIFY(app);
+
+        QString window;
+        if (opener == QLatin1String("note")) {
+            window = note;
+            typeAtTheEndOfAlpha(note);
+            QVERIFY(clickButton(*app, QStringLiteral("Alpha"), QStringLiteral("Archive/delete")));
+        } else if (opener == QLatin1String("settings")) {
+            QVERIFY(m_tray->choose(5, program.pid()));
+            QVERIFY(E2E::waitForWindows(QStringLiteral("^Settings$"), 1));
+            window = windowNamed(QStringLiteral("^Settings$"));
+            QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), window, 10000);
+            std::optional<Accessible> dialog;
+            QTRY_VERIFY_WITH_TIMEOUT((dialog = accessibleWindow(*app, QStringLiteral("Settings"))),
+                                     10000);
+            const std::optional<Accessible> coordinates =
+                dialog->find(QStringLiteral("at the coordinates"));
+            QVERIFY(coordinates);
+            E2E::clickAt(coordinates->centre());
+            const std::optional<Accessible> edX = editX(*dialog);
+            QVERIFY(edX);
+            E2E::clickAt(edX->centre());
+            E2E::key(QStringLiteral("End"));
+            E2E::xdotool({QStringLiteral("type"), QStringLiteral("a")});
+        } else {
+            window = archive;
+            std::optional<Accessible> beta;
+            QTRY_VERIFY_WITH_TIMEOUT((beta = app->find(QStringLiteral("Beta"))), 10000);
+            E2E::clickAt(beta->centre());
+            E2E::key(QStringLiteral("ctrl+Delete"));
+        }
+
+        // The box, answered by the mouse with the answer that keeps everything.
+        QString box;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(box = E2E::activeWindow()).isEmpty() && box != window && box != archive, 10000);
+        const QString boxName = opener == QLatin1String("settings") ? QStringLiteral("Ошибка ввода")
+                                : opener == QLatin1String("note") ? QStringLiteral("Tackly")
+                                                                  : QStringLiteral("Подтверждение");
+        QVERIFY(clickButton(*app, boxName,
+                            opener == QLatin1String("settings") ? QStringLiteral("OK")
+                                                                : QStringLiteral("No")));
+        QTRY_VERIFY_WITH_TIMEOUT(!E2E::stackingOrder().contains(box), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), window, 10000);
+
+        // The keys reach the window that opened the box.
+        if (opener == QLatin1String("note")) {
+            E2E::xdotool({QStringLiteral("type"), QStringLiteral("Q")});
+            E2E::key(QStringLiteral("ctrl+alt+z"));
+            QVERIFY(program.waitForExit());
+            TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+            QCOMPARE(
+                pDB->Str(QStringLiteral("select tData from objects where tData like 'Alpha%'")),
+                QStringLiteral("AlphaQ\r\n"));
+            return;
+        }
+        if (opener == QLatin1String("settings"))
+            E2E::key(QStringLiteral("BackSpace"));
+        // Escape closes the window that has the keyboard, and only that one.
+        E2E::key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!E2E::isViewable(window), 10000);
+        if (window != archive)
+            QVERIFY(E2E::isViewable(archive));
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // The question at quit about notes that cannot be saved. Escape: the program goes on as it
+    // was, with the typed text in its note and nothing in a rescue file; once the file can be
+    // written again, quitting saves the text. A termination, which cannot wait for an answer:
+    // the question goes, and the text is left in the rescue file beside the database.
+    void closingTheQuestionAtQuit_data()
+    {
+        QTest::addColumn<bool>("terminated");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("termination") << true;
+    }
+    void closingTheQuestionAtQuit()
+    {
+        QFETCH(bool, terminated);
+        QTemporaryDir dir;
+        QTemporaryDir home;
+        const QString folder = folderWithAlpha(dir);
+        const QString rescue = folder + QStringLiteral("tackly-unsaved.txt");
+        Program program(folder);
+        QProcessEnvironment env = program.process().processEnvironment();
+        if (env.isEmpty())
+            env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        program.process().setProcessEnvironment(env);
+        start(program);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
+        const QString note = windowNamed(QStringLiteral("^Alpha$"));
+        typeAtTheEndOfAlpha(note);
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
+        program.expectErrorLine(QStringLiteral(
+            "^warning: tackly\\.(notes|shell): note \\d+ (was not|could not be) saved: database "
+            "is locked$"));
+        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: the text of 1 unsaved "
+                                               "note\\(s\\) is in .*tackly-unsaved\\.txt$"));
+        E2E::xdotool({QStringLiteral("type"), QStringLiteral(" typed")});
+
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QString question;
+        QTRY_VERIFY_WITH_TIMEOUT(!(question = E2E::activeWindow()).isEmpty() && question != note &&
+                                     E2E::isViewable(question),
+                                 15000);
+        E2E::screenshot(artifact("box-question-at-quit.png"));
+        if (terminated) {
+            program.process().terminate();
+            QVERIFY(program.waitForExit());
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            QVERIFY(pDB->CMD(QStringLiteral("rollback")));
+            QFile file(rescue);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("\nAlpha typed\n"));
+            return;
+        }
+        E2E::key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!E2E::stackingOrder().contains(question), 10000);
+        QCOMPARE(program.process().state(), QProcess::Running);
+        QVERIFY(E2E::isViewable(note));
+        QVERIFY(!QFile::exists(rescue));
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("tackly-unsaved.txt"))));
+
+        QVERIFY(pDB->CMD(QStringLiteral("rollback")));
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where tData like 'Alpha%'")),
+                 QStringLiteral("Alpha typed\r\n"));
+        QVERIFY(!QFile::exists(rescue));
+    }
+
+    // A notes' file that is empty cannot be used: the start-up box says in the desktop's
+    // language (the stored one cannot be read) which file, what happened and what to do, with
+    // none of the engine's words. A termination while it waits ends the program at once, as a
+    // normal end.
+    void terminationDuringAStartUpBox()
+    {
+        QTemporaryDir dir;
+        const QString folder = TestDb::makeProgramFolder(dir.path(), QString(), true, true);
+        const QString database = folder + QStringLiteral("tackly.mdb");
+        QFile empty(database);
+        QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.close();
+        Program program(folder);
+        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: .*no such table"));
+        QProcessEnvironment env = program.process().processEnvironment();
+        env.remove(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LC_MESSAGES"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+        program.process().setProcessEnvironment(env);
+        Desktop::useBus(program.process(), m_bus->address);
+        program.start();
+
+        QString box;
+        QTRY_VERIFY_WITH_TIMEOUT(!(box = E2E::activeWindow()).isEmpty() && E2E::isViewable(box) &&
+                                     E2E::windowsNamed(QStringLiteral("^Tackly!$")).contains(box),
+                                 15000);
+        const std::optional<Accessible> app = root();
+        QVERIFY(app);
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const Accessible &a : app->tree()) {
+                    if (a.name().contains(QDir::toNativeSeparators(database)))
+                        text = a.name();
+                }
+                return !text.isEmpty();
+            }(),
+            10000);
+        E2E::screenshot(artifact("box-start-up-russian.png"));
+        const IniFile russian(folder + QStringLiteral("lang/Russian.lng"));
+        for (const char *key : {"14014", "14027"}) {
+            const QString part = russian.ReadString(QStringLiteral("TERMS"), QLatin1String(key),
+                                                    QStringLiteral("#"));
+            QVERIFY2(text.contains(part), qPrintable(text));
+        }
+        QVERIFY2(text.startsWith(QStringLiteral("Tackly не может запуститься")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("no such table")), qPrintable(text));
+
+        program.process().terminate();
+        QVERIFY(program.waitForExit(5000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(QFileInfo(database).size(), 0);
     }
 };
 

@@ -161,6 +161,43 @@ private slots:
         QVERIFY2(kept.contains(QStringLiteral("\nNot lost\n")), qPrintable(kept));
         QVERIFY(!kept.contains(QStringLiteral("Old")));
     }
+
+    // The person goes on typing into another note while the save of the note just left fails:
+    // the message about it appears without taking the keyboard, so no character is lost.
+    void typingGoesOnWhileASaveFails()
+    {
+        QTemporaryDir dir;
+        const QString folder = oneNoteFolder(dir);
+        Program program(folder);
+        QVERIFY(startWithANewNote(program, folder));
+        QVERIFY(E2E::xdotool({"type", "--delay", "20", "Left behind"}));
+        QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
+        program.expectErrorLine(QStringLiteral(
+            "^warning: tackly\\.notes: note \\d+ was not saved: database is locked$"));
+
+        // Into the other note; leaving the new one saves it, which fails.
+        const QString old = E2E::windowsNamed(QStringLiteral("^Old$")).value(0);
+        E2E::clickAt(QPoint(200, 200));
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), old, 10000);
+        E2E::key(QStringLiteral("ctrl+End"));
+        QVERIFY(E2E::xdotool({"type", "--delay", "20", " foxtrot"}));
+        QTRY_VERIFY_WITH_TIMEOUT(E2E::isShown(QStringLiteral("^Tackly!$")), 15000);
+        QVERIFY(E2E::xdotool({"type", "--delay", "20", " golf hotel"}));
+        QCOMPARE(E2E::activeWindow(), old);
+        QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
+        E2E::screenshot(QStringLiteral(ARTIFACTS_DIR "/notice-while-typing.png"));
+
+        // Once the file can be written, quitting saves both notes whole.
+        QVERIFY(pDB->CMD(QStringLiteral("rollback")));
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(pDB->Str(QStringLiteral("select tData from objects where nid_object=1")),
+                 QStringLiteral("Old foxtrot golf hotel\r\n"));
+        QCOMPARE(
+            pDB->Str(QStringLiteral("select tData from objects order by nid_object desc limit 1")),
+            QStringLiteral("Left behind\r\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNotesOnDesktop)

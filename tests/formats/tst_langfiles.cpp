@@ -11,7 +11,7 @@ namespace {
 
 // Every key of section TERMS that the program looks up: the interface text table in its order
 // (the archive's clear-search hint with a key of its own, 12013), then the note window's hints
-// and messages, then the report of a repaired database.
+// and messages, then the report of a repaired database, then the failures told to the person.
 const QStringList &requiredKeys()
 {
     static const QStringList keys = {
@@ -31,7 +31,10 @@ const QStringList &requiredKeys()
         "13002",    "13003",    "13004",    "13005",    "13006",    "13007",    "13008",
         "13009",    "13010",    "13011",    "13012",    "13013",    "2202",     "2203",
         "2204",     "2205",     "13014",    "13015",    "13016",    "13017",    "13018",
-        "13019",    "13020",
+        "13019",    "13020",    "14001",    "14002",    "14003",    "14004",    "14005",
+        "14011",    "14012",    "14013",    "14014",    "14015",    "14021",    "14022",
+        "14023",    "14024",    "14025",    "14026",    "14027",    "14028",    "14031",
+        "14032",    "14033",    "14041",    "14042",    "14043",
     };
     return keys;
 }
@@ -58,6 +61,18 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The places (%1 to %9) of a text, in order.
+QStringList places(const QString &text)
+{
+    QStringList found;
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) == u'%' && text.at(i + 1).isDigit())
+            found.append(text.mid(i, 2));
+    }
+    found.sort();
+    return found;
+}
+
 bool isPlainUtf8(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -73,8 +88,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 114);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 114);
+        QCOMPARE(requiredKeys().size(), 138);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 138);
     }
 
     void everyLanguageDelivered()
@@ -114,6 +129,17 @@ private slots:
                 missing.append(key);
         }
         QVERIFY2(missing.isEmpty(), qPrintable("missing or empty: " + missing.join(' ')));
+
+        // A text with places for a file, a reason or a count keeps every one of them: a
+        // translation without %3 would drop what to do.
+        const IniFile english(langDir() + "English.lng");
+        QStringList placesDiffer;
+        for (const QString &key : requiredKeys()) {
+            if (places(ini.ReadString("TERMS", key, "")) !=
+                places(english.ReadString("TERMS", key, "")))
+                placesDiffer.append(key);
+        }
+        QVERIFY2(placesDiffer.isEmpty(), qPrintable("places differ: " + placesDiffer.join(' ')));
     }
 
     void helpDocument_data() { languageFile_data(); }

@@ -616,7 +616,8 @@ private slots:
         QVERIFY(pDB->CMD(QStringLiteral("alter table pictures_away rename to pictures")));
         setErrorReport(nullptr);
         QCOMPARE(reported.size(), 1);
-        QVERIFY2(reported.first().contains(QStringLiteral("pictures")), qPrintable(reported[0]));
+        QVERIFY2(reported.first().contains(QStringLiteral("not a database of Tackly")),
+                 qPrintable(reported[0]));
         QVERIFY(!image->isPlaceholder());
         QVERIFY(image->prepare());
     }

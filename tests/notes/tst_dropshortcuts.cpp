@@ -101,7 +101,7 @@ private slots:
         NoteFixture::startIn(m_dir.path(),
                              QStringLiteral("3005=empty note\n13009=Copy\n"
                                             "13010=The file no longer exists:\n"
-                                            "13011=Not a picture:\n13013=Cannot open:"));
+                                            "14031=Not a picture: %1\n13013=Cannot open:"));
         writePicture(QStringLiteral("photo.JPG"), {80, 60}, "jpeg");
         writePicture(QStringLiteral("photo.jpeg"), {80, 60}, "jpeg");
         writePicture(QStringLiteral("drawing.png"), {90, 400}, "png");
@@ -196,18 +196,19 @@ private slots:
         QCOMPARE(host().menuItem(note->Tag())->text(), QFileInfo(path).fileName());
     }
 
-    // A file that does not decode, or a store that fails, leaves the note as it was.
+    // A file that does not decode, or a store that fails, leaves the note as it was. The message
+    // names the file in the interface language, without the picture library's own words.
     void failedDrops_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("refused");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message"); // the whole message (%1 the file), or a part
         QTest::newRow("does not decode") << "broken.png"
                                          << ""
-                                         << "Not a picture:";
+                                         << "Not a picture: %1";
         QTest::newRow("too large to decode") << "huge.png"
                                              << ""
-                                             << "Not a picture:";
+                                             << "Not a picture: %1";
         QTest::newRow("picture row refused") << "drawing.png"
                                              << "before insert on pictures"
                                              << "refused by the test";
@@ -230,7 +231,10 @@ private slots:
         data.setUrls({QUrl::fromLocalFile(file(name))});
         QVERIFY(!note->WMDropFiles(&data));
         QCOMPARE(host().errors.size(), 1);
-        QVERIFY2(host().errors.first().contains(message), qPrintable(host().errors.first()));
+        if (message.contains(QLatin1String("%1")))
+            QCOMPARE(host().errors.first(), message.arg(file(name)));
+        else
+            QVERIFY2(host().errors.first().contains(message), qPrintable(host().errors.first()));
         QCOMPARE(pictureRows(note->id()), 0);
         QCOMPARE(column(note->id(), "ty").toInt(), 1);
         QCOMPARE(note->typeObject(), 1);

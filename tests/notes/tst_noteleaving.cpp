@@ -132,7 +132,7 @@ private slots:
     void initTestCase()
     {
         NoteFixture::startIn(m_dir.path(), QStringLiteral("3001=Really delete?\n3005=empty note\n"
-                                                          "13012=Not stored:"));
+                                                          "14002=Not stored in %1: %2. %3"));
     }
 
     void init()
@@ -316,7 +316,7 @@ private slots:
         else
             note->bArchiveClick();
         QCOMPARE(host().errors.size(), 1);
-        QVERIFY2(host().errors.first().startsWith(QStringLiteral("Not stored:")),
+        QVERIFY2(host().errors.first().startsWith(QStringLiteral("Not stored in ") + pDB->base),
                  qPrintable(host().errors.first()));
         QVERIFY(host().errors.first().contains(QStringLiteral("refused by the test")));
         QCOMPARE(objectRows(id), 1);

@@ -16,9 +16,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProxyStyle>
 #include <QScopeGuard>
 #include <QStyleOptionHeader>
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 using ArchiveRows::Note;
 using Columns = QList<int>;
@@ -387,6 +390,53 @@ private slots:
         fArchive->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fArchive));
         QTRY_COMPARE(fArchive->model()->rowCount(), 2);
+    }
+
+    // With the file held by another program, the list cannot be read: one box says so, in the
+    // person's words. Going back from the box to the window is no new visit, so the read and its
+    // box do not come again; the window stays usable and closes.
+    void lockedFileGivesOneBox()
+    {
+        ArchiveRows::insert({QStringLiteral("first"), QVariant()});
+        SQLite::Database other(pDB->base.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("begin exclusive");
+        bool locked = true;
+        auto unlock = [&] {
+            if (std::exchange(locked, false))
+                other.exec("rollback");
+        };
+        const auto noWait = boundedWait(0);
+        QStringList boxes;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isActiveWindow())
+                return;
+            boxes << box->text();
+            // A box that keeps coming back ends with the lock, so that the test goes on.
+            if (boxes.size() == 3)
+                unlock();
+            box->buttons().first()->click();
+        });
+        answer.start();
+        fArchive->showArchive();
+        QTRY_COMPARE(boxes.size(), 1);
+        QTRY_VERIFY(fArchive->isActiveWindow());
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        answer.stop();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QDir::toNativeSeparators(pDB->base)) &&
+                     boxes.first().contains(QStringLiteral("another program is using the file")),
+                 qPrintable(boxes.first()));
+        QVERIFY(!boxes.first().contains(QStringLiteral("locked")));
+
+        unlock();
+        fArchive->bFindClick();
+        QCOMPARE(fArchive->model()->rowCount(), 1);
+        QVERIFY(fArchive->close());
+        QVERIFY(!fArchive->isVisible());
     }
 
     // ---- auto-close ----

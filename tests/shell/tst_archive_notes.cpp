@@ -351,7 +351,8 @@ private slots:
         Boxes::setAnswerer(nullptr);
         QVERIFY(pDB->CMD(QStringLiteral("alter table pictures_away rename to pictures")));
         QVERIFY(!shown.isEmpty());
-        QVERIFY2(shown.last().contains(QStringLiteral("pictures")), qPrintable(shown.join('|')));
+        QVERIFY2(shown.last().contains(QStringLiteral("not a database of Tackly")),
+                 qPrintable(shown.join('|')));
         QCOMPARE(arch(id), 1);
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"note"});
         QCOMPARE(notes().listSObjects().size(), listed);

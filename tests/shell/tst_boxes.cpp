@@ -1,10 +1,16 @@
 #include "Boxes.h"
+#include "Repair.h"
+#include "SaveTrouble.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 // The one path of every modal window: above the notes, nested boxes, ending them for a quit, and
 // the seam through which tests answer them.
@@ -46,23 +52,229 @@ private slots:
         QCOMPARE(Boxes::depth(), 0);
     }
 
-    // The frame writes the title beside its buttons: a short message keeps the box wide enough
-    // for its whole title.
-    void shortTextKeepsTitleWhole()
+    // Every box shows its whole text: the label gets the size it asks for, or wraps its text in
+    // the width it gets; the box lies on the screen; the frame, which writes the title beside
+    // its buttons, is wide enough for the whole title.
+    void wholeTextAndTitle_data()
     {
-        const QString title = QStringLiteral("Ошибка ввода, a title longer than the text");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        // 150 characters.
+        const QString path = QStringLiteral("/media/usb-disk-001/") +
+                             QStringLiteral("Заметки и документы/").repeated(6) +
+                             QStringLiteral("tackly.mdb");
+        QTest::newRow("short text, long title") << "Ошибка ввода, a title longer than the text"
+                                                << "x";
+        QTest::newRow("range") << "Ошибка ввода"
+                               << "За пределами диапазона (0<-->1280)";
+        QTest::newRow("medium") << ""
+                                << "Your notes could not be saved to /home/someone/tackly.mdb: "
+                                   "the disk is full.";
+        QTest::newRow("a path of 150 characters")
+            << "" << QStringLiteral("The database file \"%1\" cannot be opened.").arg(path);
+        QTest::newRow("the question at quit")
+            << ""
+            << SaveTrouble::exitQuestion(
+                   1, path, QStringLiteral("the disk is full"),
+                   SaveTrouble::rescueFile(QStringLiteral("/home/someone/Заметки и документы")));
+        RepairOutcome repaired;
+        repaired.result = RepairOutcome::Salvaged;
+        repaired.salvaged.notes = 48;
+        repaired.salvaged.lostRows = 12;
+        repaired.damagedCopy = path + QStringLiteral(".damaged-20240101-120000");
+        QTest::newRow("the repair report") << "" << repairReport(repaired);
+    }
+    void wholeTextAndTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QString seen;
+        QSize labelSize;
+        QSize hint;
+        bool wraps = false;
+        int heightForWidth = 0;
+        QRect frame;
+        QRect screen;
         int width = 0;
-        int needed = 0;
+        int titleWidth = 0;
         later([&] {
             QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
             QWidget *box = QApplication::activeModalWidget();
-            needed = box->fontMetrics().horizontalAdvance(title);
+            QTRY_VERIFY(box->isVisible());
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            seen = label->text();
+            labelSize = label->size();
+            hint = label->sizeHint();
+            wraps = label->wordWrap();
+            heightForWidth = label->heightForWidth(label->width());
+            frame = box->frameGeometry();
+            screen = box->screen()->availableGeometry();
             width = box->width();
+            titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
             box->close();
         });
-        Boxes::message(QStringLiteral("x"), Boxes::Kind::Plain, title);
-        QVERIFY2(width > needed + 100,
-                 qPrintable(QStringLiteral("%1 / %2").arg(width).arg(needed)));
+        Boxes::message(text, Boxes::Kind::Warning, title);
+        QCOMPARE(seen, text);
+        const QString sizes = QStringLiteral("label %1x%2, hint %3x%4, wraps %5 (%6 high), "
+                                             "frame %7,%8 %9x%10")
+                                  .arg(labelSize.width())
+                                  .arg(labelSize.height())
+                                  .arg(hint.width())
+                                  .arg(hint.height())
+                                  .arg(wraps)
+                                  .arg(heightForWidth)
+                                  .arg(frame.x())
+                                  .arg(frame.y())
+                                  .arg(frame.width())
+                                  .arg(frame.height());
+        if (wraps)
+            QVERIFY2(labelSize.height() >= heightForWidth, qPrintable(sizes));
+        else
+            QVERIFY2(labelSize.width() >= hint.width() && labelSize.height() >= hint.height(),
+                     qPrintable(sizes));
+        QVERIFY2(screen.contains(frame), qPrintable(sizes));
+        QVERIFY2(width > titleWidth + 100,
+                 qPrintable(QStringLiteral("%1 / %2").arg(width).arg(titleWidth)));
+    }
+
+    // Escape and the frame's close button close a box without any of its buttons, however many
+    // it has: the caller takes -1 as the answer that loses nothing.
+    void closedWithoutAButton_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<bool>("byEscape");
+        for (int buttons = 1; buttons <= 3; ++buttons) {
+            QTest::addRow("%d button(s), Escape", buttons) << buttons << true;
+            QTest::addRow("%d button(s), close button", buttons) << buttons << false;
+        }
+    }
+    void closedWithoutAButton()
+    {
+        QFETCH(int, buttons);
+        QFETCH(bool, byEscape);
+        QStringList captions;
+        for (int i = 0; i < buttons; ++i)
+            captions << QStringLiteral("Answer %1").arg(i);
+        bool closed = false;
+        later([&] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            QWidget *box = QApplication::activeModalWidget();
+            if (byEscape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+            closed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+            if (!closed)
+                static_cast<QDialog *>(box)->done(-2);
+        });
+        const int answer = Boxes::choose(QStringLiteral("Quit?"), captions);
+        QVERIFY(closed);
+        QCOMPARE(answer, -1);
+    }
+
+    // A button still answers with its index; Return presses the first, the default.
+    void buttonsAnswer_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("pressed"); // -1: Return
+        QTest::addColumn<int>("answer");
+        QTest::newRow("two, Return") << 2 << -1 << 0;
+        QTest::newRow("two, second") << 2 << 1 << 1;
+        QTest::newRow("three, third") << 3 << 2 << 2;
+        QTest::newRow("three, Return") << 3 << -1 << 0;
+    }
+    void buttonsAnswer()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, pressed);
+        QFETCH(int, answer);
+        QStringList captions;
+        for (int i = 0; i < buttons; ++i)
+            captions << QStringLiteral("Answer %1").arg(i);
+        later([&] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            if (pressed < 0) {
+                QTest::keyClick(box, Qt::Key_Return);
+                return;
+            }
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == captions.at(pressed))
+                    button->click();
+            }
+        });
+        QCOMPARE(Boxes::choose(QStringLiteral("Which?"), captions), answer);
+    }
+
+    // When a box closes, the keyboard is back where it was: in the window that was active
+    // before it, in the same control, whatever window of the program was shown last.
+    void keyboardComesBack()
+    {
+        QWidget opener;
+        auto *layout = new QVBoxLayout(&opener);
+        auto *first = new QLineEdit(&opener);
+        auto *typed = new QLineEdit(&opener);
+        layout->addWidget(first);
+        layout->addWidget(typed);
+        opener.show();
+        QLineEdit other; // another window of the program, shown later
+        other.show();
+        QTRY_VERIFY(other.isActiveWindow());
+        opener.activateWindow();
+        typed->setFocus();
+        QTRY_VERIFY(opener.isActiveWindow());
+        QTRY_VERIFY(typed->hasFocus());
+
+        later([&] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            QWidget *box = QApplication::activeModalWidget();
+            QTRY_VERIFY(box->isActiveWindow());
+            // Meanwhile the other window came forward.
+            other.raise();
+            other.activateWindow();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        Boxes::message(QStringLiteral("Saved."));
+        QTRY_VERIFY(opener.isActiveWindow());
+        QTRY_VERIFY(typed->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Q"));
+        QCOMPARE(typed->text(), QStringLiteral("Q"));
+        QVERIFY(other.text().isEmpty());
+    }
+
+    // A notice comes back at once, without waiting for an answer and blocking no window, so
+    // that typing goes on; it stands above the notes, closes with its button, and goes at exit.
+    // (That it does not take the keyboard is up to the window manager: see the end-to-end
+    // tests.)
+    void noticeNeitherWaitsNorBlocks()
+    {
+        auto notices = [] {
+            QList<QMessageBox *> shown;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->objectName() == QLatin1String("noticeBox") && window->isVisible())
+                    shown.append(qobject_cast<QMessageBox *>(window));
+            }
+            return shown;
+        };
+        Boxes::notify(QStringLiteral("Your notes could not be saved."));
+        QCOMPARE(notices().size(), 1);
+        QMessageBox *notice = notices().first();
+        QCOMPARE(notice->text(), QStringLiteral("Your notes could not be saved."));
+        QVERIFY(Boxes::isBox(notice));
+        QCOMPARE(Boxes::depth(), 0);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        const QPointer<QMessageBox> first(notice);
+        notice->buttons().first()->click();
+        QTRY_VERIFY(first.isNull());
+
+        Boxes::notify(QStringLiteral("One"));
+        Boxes::notify(QStringLiteral("Two"));
+        QCOMPARE(notices().size(), 2);
+        Boxes::closeNotices();
+        QVERIFY(notices().isEmpty());
     }
 
     // A quit while a box opened from another box is up: both end, innermost first, and what

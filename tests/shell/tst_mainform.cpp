@@ -46,7 +46,8 @@ private slots:
         ShellFixture::writeLanguage(
             m_dir.path(), QStringLiteral("English.lng"), QStringLiteral("English"),
             QStringLiteral("1003=Archive\n1004=Settings\n1005=Start with the desktop\n"
-                           "1006=Quit\n4001=Help\n4002=About"));
+                           "1006=Quit\n4001=Help\n4002=About\n"
+                           "14032=Cannot write %1; make %2 writable."));
         TestDb::makeDatabase(m_dir.path(), QString(), true);
         // An entry present before start-up shows as a checked menu item.
         QDir().mkpath(m_config.path() + QStringLiteral("/autostart"));
@@ -151,7 +152,11 @@ private slots:
         });
         Main->Autorun->trigger();
         Boxes::setAnswerer(nullptr);
-        QVERIFY2(shown.contains(m_config.path()), qPrintable(shown));
+        // Which file, what to do, in the interface language; the system's words after them.
+        const QString told = QStringLiteral("Cannot write %1; make %2 writable.")
+                                 .arg(QDir::toNativeSeparators(entryPath()),
+                                      QDir::toNativeSeparators(blocker.fileName()));
+        QVERIFY2(shown.startsWith(told), qPrintable(shown));
         QVERIFY(!Main->Autorun->isChecked());
         QFile::remove(blocker.fileName());
     }

@@ -1,4 +1,5 @@
 #include "Boxes.h"
+#include "FakeHotKeys.h"
 #include "Forms.h"
 #include "Lang.h"
 #include "NoteList.h"
@@ -10,6 +11,7 @@
 #include "TpDB.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -41,7 +43,35 @@ private slots:
     void initTestCase()
     {
         ShellFixture::startIn(m_dir.path(), m_config.path(),
-                              QStringLiteral("2201=The database is damaged"));
+                              QStringLiteral("2201=The database is damaged\n"
+                                             "13018=the file cannot be changed\n"
+                                             "14005=No new note in %1: %2. %3\n"
+                                             "14021=Let it be changed."));
+    }
+
+    // A file that cannot be written: which file, why and what to do, in the interface
+    // language, whichever way the new note was asked for.
+    void readOnlyFileIsToldInTheLanguage_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("tray menu") << false;
+        QTest::newRow("hot key") << true;
+    }
+    void readOnlyFileIsToldInTheLanguage()
+    {
+        QFETCH(bool, byKey);
+        QVERIFY(pDB->CMD(QStringLiteral("pragma query_only=1")));
+        QString shown;
+        closeBoxes(&shown);
+        if (byKey)
+            static_cast<FakeHotKeys *>(Main->hotKeys())->press(HotKeys::ModCtrlAlt, HotKeys::KeyN);
+        else
+            Main->New1->trigger();
+        QVERIFY(pDB->CMD(QStringLiteral("pragma query_only=0")));
+        QCOMPARE(shown, QStringLiteral("No new note in %1: the file cannot be changed. Let it be "
+                                       "changed.")
+                            .arg(QDir::toNativeSeparators(pDB->base)));
+        QVERIFY(Main->notes->listSObjects().isEmpty());
     }
 
     // Any error but a damaged file is shown, and the program goes on.

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <array>
 #include <functional>
@@ -398,6 +400,25 @@ private slots:
         QCOMPARE(m_answers->messages, QStringList{outOfRange(120, 600)});
         QCOMPARE(stored("rgFind"), QStringLiteral("0"));
         QCOMPARE(stored("edH"), QStringLiteral("240"));
+    }
+
+    // The file held by another program: the message says which file, why and what to do in
+    // the person's words, not the engine's.
+    void lockedFileIsToldInWords()
+    {
+        SQLite::Database other(pDB->base.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("begin exclusive");
+        const auto noWait = boundedWait(0);
+        control<TsRadioGroup>("rgFind")->setItemIndex(1);
+        QVERIFY(!fOptions->bApplyClick());
+        other.exec("rollback");
+        QCOMPARE(m_answers->messages.size(), 1);
+        const QString told = m_answers->messages.first();
+        QVERIFY2(told.contains(QStringLiteral("The settings could not be stored in ") +
+                               QDir::toNativeSeparators(pDB->base) +
+                               QStringLiteral(": another program is using the file.")),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral("Then press Apply again.")), qPrintable(told));
     }
 
     // A store that fails is shown, and leaves every row as it was.

@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "FilePermissions.h"
 #include "NoteList.h"
+#include "ProgramState.h"
 #include "ProgramValues.h"
 #include "SaveTrouble.h"
 #include "ShellFixture.h"
@@ -13,6 +14,7 @@
 #include "TpDB.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -22,7 +24,9 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 // Notes that cannot be saved: failed automatic saves are told once per cause and saved again by
 // themselves; at exit the person is asked once, and unsaved text is never dropped.
@@ -31,6 +35,7 @@ class TestSaveTrouble : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
+    QTemporaryDir m_home;
     QStringList m_boxes;   // the text of every box shown
     QStringList m_buttons; // the buttons of the last box
     std::function<int()> m_answer;
@@ -38,10 +43,27 @@ class TestSaveTrouble : public QObject
     static NoteList &notes() { return *Main->notes; }
     static QString database() { return pDB->base; }
     static QString tData(int id) { return TestDb::noteColumn(id, "tData").toString(); }
-    QString rescued() const
+    QString rescued() const { return rescuedIn(m_dir.path()); }
+    static QString rescuedIn(const QString &folder)
     {
-        QFile file(SaveTrouble::rescueFile(m_dir.path()));
+        QFile file(SaveTrouble::rescueFile(folder));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // The program folder or the home folder, by name.
+    QString folder(const QString &name) const
+    {
+        return name == QLatin1String("home") ? m_home.path() : m_dir.path();
+    }
+    // A folder whose rescue file cannot be written: a folder stands in its place.
+    void block(const QStringList &names) const
+    {
+        for (const QString &name : names)
+            QDir().mkpath(SaveTrouble::rescueFile(folder(name)));
+    }
+    void unblock() const
+    {
+        for (const char *name : {"program", "home"})
+            QDir().rmdir(SaveTrouble::rescueFile(folder(QLatin1String(name))));
     }
 
     // Stored notes, loaded; the first `typed` of them hold text typed and not saved yet.
@@ -96,6 +118,7 @@ class TestSaveTrouble : public QObject
 private slots:
     void initTestCase()
     {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
         ShellFixture::startIn(m_dir.path(), m_config.path(), QString());
         Boxes::setAnswerer([this](QDialog &dialog) {
             auto *box = qobject_cast<QMessageBox *>(&dialog);
@@ -118,7 +141,9 @@ private slots:
         ShellFixture::resetNotes();
         m_boxes.clear();
         m_answer = nullptr;
+        unblock();
         QFile::remove(SaveTrouble::rescueFile(m_dir.path()));
+        QFile::remove(SaveTrouble::rescueFile(m_home.path()));
     }
 
     // ---- automatic saves ----
@@ -297,6 +322,165 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("\ntyped in note 2\n")));
         QCOMPARE(text.count(QStringLiteral("==== ")), 2);
         QVERIFY(notes().listSObjects().isEmpty());
+    }
+
+    // The question at quit names the file that can take the unsaved text at that moment, and
+    // the text goes there; when the place fails meanwhile the person is told where it went, and
+    // when no place takes it, the program stays with the text in its notes.
+    void rescuePlaceIsTheRealOne_data()
+    {
+        QTest::addColumn<QStringList>("blocked");      // before the question
+        QTest::addColumn<QStringList>("blockedLater"); // while it is asked
+        QTest::addColumn<QString>("named");            // in the question; "" says it is lost
+        QTest::addColumn<QString>("written");          // where the text went; "" nowhere
+        QTest::addColumn<bool>("quits");
+        QTest::addColumn<QString>("followUp"); // part of a second message, if any
+        const QStringList none;
+        const QStringList program{"program"};
+        const QStringList both{"program", "home"};
+        QTest::newRow("beside the database") << none << none << "program"
+                                             << "program" << true << "";
+        QTest::newRow("program folder full") << program << none << "home"
+                                             << "home" << true << "";
+        QTest::newRow("no place") << both << none << ""
+                                  << "" << true << "";
+        QTest::newRow("program folder full meanwhile") << none << program << "program"
+                                                       << "home" << true << "was written to";
+        QTest::newRow("no place meanwhile") << none << both << "program"
+                                            << "" << false << "keeps running";
+    }
+    void rescuePlaceIsTheRealOne()
+    {
+        QFETCH(QStringList, blocked);
+        QFETCH(QStringList, blockedLater);
+        QFETCH(QString, named);
+        QFETCH(QString, written);
+        QFETCH(bool, quits);
+        QFETCH(QString, followUp);
+        loadNotes(2, 1);
+        refuseUpdates(true);
+        block(blocked);
+        m_answer = [&] {
+            if (m_boxes.size() > 1)
+                return 0; // the message after the question
+            block(blockedLater);
+            return 1; // quit anyway
+        };
+        const bool closed = notes().closeNotesAtExit(true);
+        refuseUpdates(false);
+        unblock();
+        QCOMPARE(closed, quits);
+        QVERIFY(!m_boxes.isEmpty());
+        const QString question = m_boxes.first();
+        if (named.isEmpty()) {
+            QVERIFY2(question.contains(QStringLiteral("lost")), qPrintable(question));
+            QVERIFY(!question.contains(QStringLiteral("tackly-unsaved.txt")));
+        } else {
+            QVERIFY2(question.contains(SaveTrouble::rescueFile(folder(named))),
+                     qPrintable(question));
+        }
+        QCOMPARE(m_boxes.size(), followUp.isEmpty() ? 1 : 2);
+        if (!followUp.isEmpty())
+            QVERIFY2(m_boxes.last().contains(followUp), qPrintable(m_boxes.last()));
+        for (const char *place : {"program", "home"}) {
+            const QString text = rescuedIn(folder(QLatin1String(place)));
+            if (written == QLatin1String(place)) {
+                QVERIFY2(text.contains(QStringLiteral("\ntyped in note 1\n")), place);
+                if (!followUp.isEmpty())
+                    QVERIFY(m_boxes.last().contains(SaveTrouble::rescueFile(folder(written))));
+            } else {
+                // No file at all, not even an empty one.
+                QVERIFY2(!QFile::exists(SaveTrouble::rescueFile(folder(QLatin1String(place)))),
+                         place);
+            }
+        }
+        // A program that stays keeps the notes and their unsaved text, and saves as before.
+        QCOMPARE(notes().listSObjects().isEmpty(), quits);
+        if (!quits) {
+            const TfSObject *note = notes().listSObjects().first();
+            const int id = note->id();
+            QVERIFY(note->hasUnsavedText());
+            QVERIFY(notes().closeNotesAtExit(true));
+            QCOMPARE(tData(id), QStringLiteral("typed in note 1\r\n"));
+        }
+    }
+
+    // A disk that fills up while the rescue file is written: an earlier text stays as it was,
+    // and a file made for the text goes again.
+    void rescueFileOnAFullDisk_data()
+    {
+        QTest::addColumn<QByteArray>("earlier");
+        QTest::newRow("new file") << QByteArray();
+        QTest::newRow("earlier text") << QByteArray("==== earlier\nkept\n");
+    }
+    void rescueFileOnAFullDisk()
+    {
+        QFETCH(QByteArray, earlier);
+        const QString path = SaveTrouble::rescueFile(m_dir.path());
+        if (!earlier.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        const QByteArray text =
+            SaveTrouble::rescueText({{7, QStringLiteral("first line"), QString(200, u'x')}});
+        // The file may grow a few bytes only, as on a disk that is nearly full.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit before = {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = rlim_t(earlier.size() + 10);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const bool written = SaveTrouble::writeRescue(m_dir.path(), text, &error);
+        const QString probed = SaveTrouble::rescueFolder({m_dir.path()}, text);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+        ::signal(SIGXFSZ, SIG_DFL);
+        QVERIFY(!written);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(probed.isEmpty());
+        QCOMPARE(QFile::exists(path), !earlier.isEmpty());
+        if (!earlier.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), earlier);
+        }
+        // Nothing else is left in the folder either.
+        QVERIFY(
+            QDir(m_dir.path()).entryList({QStringLiteral("tackly-unsaved*")}, QDir::Files).size() <=
+            1);
+    }
+
+    // Closing the question at quit without an answer (Escape, the frame's close button) keeps
+    // the program running: the notes stay with their text, nothing goes to the rescue file, and
+    // the failed saves are tried again as before. A later quit asks again.
+    void closingTheQuestionKeepsTheProgram()
+    {
+        const QList<TfSObject *> loaded = loadNotes(2, 1);
+        const int typed = loaded.first()->id();
+        refuseUpdates(true);
+        loaded.first()->saveAutomatically(); // the cause is known: saves are tried again
+        QCoreApplication::processEvents();
+        m_boxes.clear();
+        m_answer = [] { return -1; };
+        QVERIFY(!Main->close());
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(objectsLoaded);
+        QCOMPARE(notes().listSObjects(), loaded);
+        QVERIFY(loaded.first()->hasUnsavedText());
+        QVERIFY(!QFile::exists(SaveTrouble::rescueFile(m_dir.path())));
+        QVERIFY(!QFile::exists(SaveTrouble::rescueFile(m_home.path())));
+        QVERIFY(notes().retryTimer()->isActive());
+
+        // Asked again at the next quit; once the cause is gone, the text is saved.
+        m_answer = [] {
+            refuseUpdates(false);
+            return 0; // try again
+        };
+        m_boxes.clear();
+        notes().closeNotesAtExit(true);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(tData(typed), QStringLiteral("typed in note 1\r\n"));
     }
 };
 

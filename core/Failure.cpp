@@ -1,0 +1,117 @@
+#include "Failure.h"
+
+#include "Errors.h"
+#include "Lang.h"
+
+#include <QDir>
+#include <iterator>
+#include <sqlite3.h>
+
+namespace {
+
+// The engine's words when a table of the program is missing: an empty file, or another
+// program's database.
+bool notOurDatabase(int code, const QString &message)
+{
+    return code == SQLITE_ERROR && message.contains(QLatin1String("no such table"));
+}
+
+enum class Cause { ReadOnly, Busy, Full, Io, CannotOpen, Damaged, NotOurs, Unknown };
+
+Cause causeOf(int code, const QString &message)
+{
+    switch (code & 0xFF) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return Cause::ReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Cause::Busy;
+    case SQLITE_FULL:
+        return Cause::Full;
+    case SQLITE_IOERR:
+        return Cause::Io;
+    case SQLITE_CANTOPEN:
+        return Cause::CannotOpen;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Cause::Damaged;
+    default:
+        return notOurDatabase(code & 0xFF, message) ? Cause::NotOurs : Cause::Unknown;
+    }
+}
+
+// The words of each cause, in the order of Cause: why (a phrase) and what to do (a sentence),
+// each a language text with the English one for a language file that lacks it.
+struct Words
+{
+    const char *reasonKey;
+    const char *reason;
+    const char *remedyKey;
+    const char *remedy;
+};
+
+const Words &wordsFor(Cause cause)
+{
+    static const Words table[] = {
+        {"13018", "the file is read-only", "14021", "Make the file writable."},
+        {"13019", "another program is using the file", "14022",
+         "End the program that holds it, or wait a moment."},
+        {"13020", "the disk is full", "14023", "Make room on the disk."},
+        {"14011",
+         "the file can no longer be written: it was made read-only or moved, or the disk failed",
+         "14024",
+         "Check that the file and its folder are in their place and can be written, and that "
+         "the disk works."},
+        {"14012", "the file does not exist or cannot be opened", "14025",
+         "Check that the file is in its place and can be read and written."},
+        {"14013", "the file is damaged", "14026",
+         "Start Tackly with the argument \"repair\": it repairs the file."},
+        {"14014", "the file is empty or is not a database of Tackly", "14027",
+         "Put your notes' file (a copy of tackly.mdb) in its place."},
+        {"14015", "the database reported an error", "14028", "Check the file and the disk."},
+    };
+    static_assert(std::size(table) == int(Cause::Unknown) + 1);
+    return table[int(cause)];
+}
+
+} // namespace
+
+namespace Failure {
+
+QString reason(int code, const QString &message)
+{
+    const Words &words = wordsFor(causeOf(code, message));
+    return langText(QLatin1String(words.reasonKey), QString::fromUtf8(words.reason));
+}
+
+QString remedy(int code, const QString &message)
+{
+    const Words &words = wordsFor(causeOf(code, message));
+    return langText(QLatin1String(words.remedyKey), QString::fromUtf8(words.remedy));
+}
+
+QString detail(int code, const QString &message)
+{
+    return causeOf(code, message) == Cause::Unknown ? QStringLiteral("\n\n") + message : QString();
+}
+
+QString message(const QString &text, const QString &database, const std::exception &error)
+{
+    const auto *store = dynamic_cast<const EDatabaseError *>(&error);
+    const int code = store ? store->code() : 0;
+    const QString engine = QString::fromUtf8(error.what());
+    return text.arg(QDir::toNativeSeparators(database), reason(code, engine),
+                    remedy(code, engine)) +
+           detail(code, engine);
+}
+
+QString message(const QString &database, const std::exception &error)
+{
+    return message(langText(QStringLiteral("14001"),
+                            QStringLiteral("Tackly could not read or write its notes' file %1: "
+                                           "%2. %3 Then try again.")),
+                   database, error);
+}
+
+} // namespace Failure
