@@ -413,8 +413,8 @@ private slots:
         QFETCH(QString, opener);
         QTemporaryDir dir;
         const QString folder = folderWithAlpha(
-            dir, QStringLiteral("update params set cValue='0' where cName='rgToDeleteArchive';") +
-                     E2E::noteRowSql(QStringLiteral("Beta"), QRect(0, 0, 240, 180), true));
+            dir, QStringLiteral("update params set cValue='0' where cName='rgToDeleteArchive';"));
+        E2E::addNote(folder, QStringLiteral("Beta"), QRect(0, 0, 240, 180), true);
         Program program(folder);
         start(program);
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
