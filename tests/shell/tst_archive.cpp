@@ -114,6 +114,12 @@ class TestArchive : public QObject
 private slots:
     void initTestCase()
     {
+        // Languages whose titles sort by their own rules; the tests run in English, which names
+        // no language, unless they choose one.
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("German.lng"),
+                                    QStringLiteral("Deutsch"), Terms, QStringLiteral("de"));
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("Russian.lng"),
+                                    QStringLiteral("Русский"), Terms, QStringLiteral("ru"));
         ShellFixture::startIn(m_dir.path(), m_config.path(), Terms);
         // Every change of the window's list below runs under the model checker.
         new QAbstractItemModelTester(fArchive->model(),
@@ -280,9 +286,11 @@ private slots:
         QTRY_COMPARE(ArchiveRows::listedHeads(archive), order);
     }
 
-    // The title column orders without regard to case, in every script, both ways.
+    // The title column orders without regard to case, in every script, both ways, by the rules
+    // of the interface language when its file names one.
     void titleOrder_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("heads");
         QTest::addColumn<int>("clicks"); // the first click descends, the second ascends
         QTest::addColumn<QStringList>("order");
@@ -291,27 +299,46 @@ private slots:
         const QStringList greek{"Ωμέγα", "αλφα", "Βήτα"};
         // Letters beyond the first plane: DESERET CAPITAL LONG I against its small letter.
         const QStringList deseret{"\U00010428b", "\U00010400a", "c"};
-        QTest::newRow("Latin, ascending") << latin << 2 << QStringList{"apple", "banana", "Zebra"};
-        QTest::newRow("Latin, descending") << latin << 1 << QStringList{"Zebra", "banana", "apple"};
+        QTest::newRow("Latin, ascending")
+            << "English" << latin << 2 << QStringList{"apple", "banana", "Zebra"};
+        QTest::newRow("Latin, descending")
+            << "English" << latin << 1 << QStringList{"Zebra", "banana", "apple"};
         QTest::newRow("Cyrillic, ascending")
-            << cyrillic << 2 << QStringList{"Арбуз", "банан", "яблоко"};
+            << "English" << cyrillic << 2 << QStringList{"Арбуз", "банан", "яблоко"};
         QTest::newRow("Cyrillic, descending")
-            << cyrillic << 1 << QStringList{"яблоко", "банан", "Арбуз"};
-        QTest::newRow("Cyrillic, capitals last") << QStringList{"Яблоко", "арбуз", "Банан"} << 2
-                                                 << QStringList{"арбуз", "Банан", "Яблоко"};
-        QTest::newRow("Greek, ascending") << greek << 2 << QStringList{"αλφα", "Βήτα", "Ωμέγα"};
+            << "English" << cyrillic << 1 << QStringList{"яблоко", "банан", "Арбуз"};
+        QTest::newRow("Cyrillic, capitals last")
+            << "English" << QStringList{"Яблоко", "арбуз", "Банан"} << 2
+            << QStringList{"арбуз", "Банан", "Яблоко"};
+        QTest::newRow("Greek, ascending")
+            << "English" << greek << 2 << QStringList{"αλφα", "Βήτα", "Ωμέγα"};
         QTest::newRow("beyond the first plane")
-            << deseret << 2 << QStringList{"c", "\U00010400a", "\U00010428b"};
+            << "English" << deseret << 2 << QStringList{"c", "\U00010400a", "\U00010428b"};
         QTest::newRow("case alone differs, ascending")
-            << QStringList{"note", "Note", "NOTE"} << 2 << QStringList{"NOTE", "Note", "note"};
+            << "English" << QStringList{"note", "Note", "NOTE"} << 2
+            << QStringList{"NOTE", "Note", "note"};
         QTest::newRow("case alone differs, descending")
-            << QStringList{"Note", "note", "NOTE"} << 1 << QStringList{"note", "Note", "NOTE"};
+            << "English" << QStringList{"Note", "note", "NOTE"} << 1
+            << QStringList{"note", "Note", "NOTE"};
+        QTest::newRow("German, umlauts among their letters")
+            << "Deutsch" << QStringList{"Zebra", "Ärger", "apfel", "Ofen"} << 2
+            << QStringList{"apfel", "Ärger", "Ofen", "Zebra"};
+        QTest::newRow("Russian, ё among е")
+            << "Русский" << QStringList{"Яблоко", "ель", "ёлка", "Zebra"} << 2
+            << QStringList{"ёлка", "ель", "Яблоко", "Zebra"};
     }
     void titleOrder()
     {
+        QFETCH(QString, language);
         QFETCH(QStringList, heads);
         QFETCH(int, clicks);
         QFETCH(QStringList, order);
+        settings().setParamByName(QStringLiteral("cbLang"), language);
+        Main->getCaptions();
+        const auto english = qScopeGuard([] {
+            settings().setParamByName(QStringLiteral("cbLang"), QStringLiteral("English"));
+            Main->getCaptions();
+        });
         for (const QString &head : std::as_const(heads))
             ArchiveRows::insert({head, QVariant()});
         TfArchive archive(Main->settings, *Main->notes);

@@ -19,13 +19,16 @@
 namespace ShellFixture {
 
 void writeLanguage(const QString &folder, const QString &fileName, const QString &langName,
-                   const QString &terms)
+                   const QString &terms, const QString &locale)
 {
     QDir().mkpath(folder + QStringLiteral("/lang"));
     QFile file(folder + QStringLiteral("/lang/") + fileName);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(file.fileName()));
-    file.write(QStringLiteral("[LANG]\nLANGNAME=%1\n[TERMS]\n%2\n").arg(langName, terms).toUtf8());
+    const QString localeLine = locale.isEmpty() ? QString() : QStringLiteral("LOCALE=") + locale;
+    file.write(QStringLiteral("[LANG]\nLANGNAME=%1\n%2\n[TERMS]\n%3\n")
+                   .arg(langName, localeLine, terms)
+                   .toUtf8());
 }
 
 void createFormsIn(const QString &folder)

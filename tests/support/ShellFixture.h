@@ -10,9 +10,10 @@
 // database, exePath pointing at it, and the program-wide forms created once.
 namespace ShellFixture {
 
-// Writes a language file into folder/lang.
+// Writes a language file into folder/lang; locale, when given, names the language it is
+// written in ("ru").
 void writeLanguage(const QString &folder, const QString &fileName, const QString &langName,
-                   const QString &terms);
+                   const QString &terms, const QString &locale = QString());
 
 // Sets exePath to folder (with a trailing "/") and creates the forms there, with fake hot keys
 // and a fake shell (Main->shell() is a FakeShell).
