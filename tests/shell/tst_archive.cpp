@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -367,7 +368,9 @@ private slots:
         QTRY_COMPARE(fArchive->model()->rowCount(), 2);
         QVERIFY(fArchive->preview());
         QCOMPARE(fArchive->preview()->id(), first);
-        QVERIFY(!fArchive->grid()->selectionModel()->hasSelection());
+        // The note previewed is the one selected.
+        QCOMPARE(fArchive->grid()->selectionModel()->selectedRows(),
+                 QModelIndexList{fArchive->model()->index(0, 0)});
         QTRY_COMPARE(QApplication::focusWidget(), searchBox());
     }
 
@@ -414,6 +417,71 @@ private slots:
         fArchive->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fArchive));
         QTRY_COMPARE(fArchive->model()->rowCount(), 2);
+    }
+
+    // The notes picked stay picked, and the one previewed stays previewed, when the list is read
+    // again while they are listed: coming back from another window of the program, a sort, a
+    // search that finds them. A search that does not find them selects its first note; the next
+    // opening of the window starts from the first note.
+    void selectionSurvivesReadingTheListAgain()
+    {
+        QList<int> ids;
+        for (const char *head : {"alpha", "beta", "gamma", "delta"})
+            ids.append(ArchiveRows::insert({QLatin1String(head), QVariant()}));
+        fArchive->showArchive();
+        QVERIFY(QTest::qWaitForWindowActive(fArchive));
+        QTRY_COMPARE(fArchive->model()->rowCount(), 4);
+        QTableView *grid = fArchive->grid();
+        auto picked = [grid] {
+            QStringList heads;
+            for (const QModelIndex &row : grid->selectionModel()->selectedRows())
+                heads.append(row.siblingAtColumn(ArchiveModel::HeadColumn).data().toString());
+            heads.sort();
+            return heads;
+        };
+        auto previewed = [] { return fArchive->preview() ? fArchive->preview()->id() : 0; };
+        grid->selectionModel()->setCurrentIndex(fArchive->model()->index(1, 0),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        grid->selectionModel()->select(fArchive->model()->index(3, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(picked(), QStringList({"beta", "delta"}));
+        QCOMPARE(previewed(), ids.at(1));
+
+        ArchiveRows::showActive(&m_elsewhere);
+        ArchiveRows::showActive(fArchive);
+        QCOMPARE(picked(), QStringList({"beta", "delta"}));
+        QCOMPARE(previewed(), ids.at(1));
+
+        fArchive->JvDBGrid1TitleClick(ArchiveModel::HeadColumn);
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive),
+                 QStringList({"gamma", "delta", "beta", "alpha"}));
+        QCOMPARE(picked(), QStringList({"beta", "delta"}));
+        QCOMPARE(grid->currentIndex().row(), 2);
+        QCOMPARE(previewed(), ids.at(1));
+
+        searchBox()->setText(QStringLiteral("ta"));
+        fArchive->bFindClick();
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList({"delta", "beta"}));
+        QCOMPARE(picked(), QStringList({"beta", "delta"}));
+        QCOMPARE(previewed(), ids.at(1));
+
+        searchBox()->setText(QStringLiteral("amm"));
+        fArchive->bFindClick();
+        QCOMPARE(picked(), QStringList({"gamma"}));
+        QCOMPARE(previewed(), ids.at(2));
+
+        fArchive->bClearResultClick();
+        fArchive->close();
+        fArchive->showArchive();
+        QVERIFY(QTest::qWaitForWindowActive(fArchive));
+        QTRY_COMPARE(picked(), QStringList({"gamma"}));
+        fArchive->close();
+        fArchive->JvDBGrid1TitleClick(ArchiveModel::HeadColumn);
+        fArchive->showArchive();
+        QVERIFY(QTest::qWaitForWindowActive(fArchive));
+        QTRY_COMPARE(picked(), QStringList({"alpha"}));
+        QCOMPARE(previewed(), ids.at(0));
     }
 
     // ---- auto-close ----
@@ -467,6 +535,42 @@ private slots:
         QCOMPARE(fArchive->isVisible(), archiveShown);
         QCOMPARE(fHelp->isVisible(), helpShown);
         fHelp->hide();
+    }
+
+    // Tab and Shift+Tab go from control to control in the order they stand, the grid included,
+    // and leave the grid at once (no moving from cell to cell inside it).
+    void tabOrder_data()
+    {
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("Tab") << false;
+        QTest::newRow("Shift+Tab") << true;
+    }
+    void tabOrder()
+    {
+        QFETCH(bool, backwards);
+        for (const char *head : {"first", "second"})
+            ArchiveRows::insert({QLatin1String(head), QLatin1String(head)});
+        ArchiveRows::showActive(fArchive);
+        QTRY_COMPARE(fArchive->model()->rowCount(), 2);
+        QStringList order{"edFind",   "bFind",   "bClearResult", "cbOnlyHeads",
+                          "bRestore", "bDelete", "bHelp",        "JvDBGrid1"};
+        if (backwards) {
+            order.removeLast();
+            std::reverse(order.begin(), order.end());
+            order.append(QStringLiteral("JvDBGrid1"));
+        }
+        fArchive->grid()->setFocus();
+        QStringList visited;
+        for (int key = 0; key < 20 && visited.size() < order.size(); ++key) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                            backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            const QString name = QApplication::focusWidget()->objectName();
+            // The preview's own controls are the preview's business.
+            if (order.contains(name))
+                visited.append(name);
+        }
+        QCOMPARE(visited, order);
+        QCOMPARE(fArchive->grid()->currentIndex().row(), 0);
     }
 
     void texts_data()
