@@ -539,12 +539,7 @@ private slots:
 
     // Tab and Shift+Tab go from control to control in the order they stand, the grid included,
     // and leave the grid at once (no moving from cell to cell inside it).
-    void tabOrder_data()
-    {
-        QTest::addColumn<bool>("backwards");
-        QTest::newRow("Tab") << false;
-        QTest::newRow("Shift+Tab") << true;
-    }
+    void tabOrder_data() { ShellFixture::addTabDirections(); }
     void tabOrder()
     {
         QFETCH(bool, backwards);
@@ -560,16 +555,11 @@ private slots:
             order.append(QStringLiteral("JvDBGrid1"));
         }
         fArchive->grid()->setFocus();
-        QStringList visited;
-        for (int key = 0; key < 20 && visited.size() < order.size(); ++key) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
-                            backwards ? Qt::ShiftModifier : Qt::NoModifier);
-            const QString name = QApplication::focusWidget()->objectName();
-            // The preview's own controls are the preview's business.
-            if (order.contains(name))
-                visited.append(name);
-        }
-        QCOMPARE(visited, order);
+        // The preview's own controls are the preview's business.
+        QStringList visited = ShellFixture::tabStops(
+            20, backwards, [](QWidget *focused) { return focused->objectName(); });
+        visited.removeIf([&order](const QString &name) { return !order.contains(name); });
+        QCOMPARE(visited.mid(0, order.size()), order);
         QCOMPARE(fArchive->grid()->currentIndex().row(), 0);
     }
 

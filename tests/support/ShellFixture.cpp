@@ -12,6 +12,7 @@
 #include "TfSObject.h"
 #include "TpDB.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -61,6 +62,24 @@ void resetNotes()
     TestDb::deleteNotes();
     objectsLoaded = true;
     appStarted = true;
+}
+
+void addTabDirections()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab") << false;
+    QTest::newRow("Shift+Tab") << true;
+}
+
+QStringList tabStops(int presses, bool backwards, const std::function<QString(QWidget *)> &stop)
+{
+    QStringList stops;
+    for (int press = 0; press < presses; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        stops.append(stop(QApplication::focusWidget()));
+    }
+    return stops;
 }
 
 void resetParams(const QString &insertSql)
