@@ -210,9 +210,11 @@ void TfArchive::readList()
 void TfArchive::selectNotes(const QList<int> &ids, int current)
 {
     QList<int> rows = m_model->rowsOf(ids);
+    int currentRow = m_model->rowsOf({current}).value(0, -1);
     if (rows.isEmpty())
-        rows.append(0);
-    const int currentRow = m_model->rowsOf({current}).value(0, rows.first());
+        rows.append(qMax(currentRow, 0));
+    if (currentRow < 0)
+        currentRow = rows.first();
     QItemSelectionModel *selection = grid()->selectionModel();
     const QModelIndex currentIndex = m_model->index(currentRow, ArchiveModel::ColorColumn);
     selection->setCurrentIndex(currentIndex, QItemSelectionModel::NoUpdate);

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -392,6 +393,10 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, asked);
         QFETCH(bool, deleted);
+        // Two notes above the deleted ones: the current row moves up to the second.
+        QList<int> above;
+        for (const char *head : {"above", "middle"})
+            above.append(ArchiveRows::insert({QLatin1String(head), QLatin1String(head)}));
         QList<int> selected;
         for (const char *head : {"one", "two"}) {
             const int id = ArchiveRows::insert({QLatin1String(head), QLatin1String(head)});
@@ -401,8 +406,8 @@ private slots:
         }
         const int kept = ArchiveRows::insert({QStringLiteral("kept"), QStringLiteral("kept")});
         ArchiveRows::addPicture(kept);
-        openArchive(3);
-        selectRows({0, 1});
+        openArchive(5);
+        selectRows({2, 3});
         bool questionCame = false;
         answerNextQuestion(answer.isEmpty() ? QStringLiteral("cxButton2") : answer, &questionCame);
         if (way == QLatin1String("button")) {
@@ -416,15 +421,27 @@ private slots:
             QCOMPARE(noteRows(id), deleted ? 0 : 1);
             QCOMPARE(pictureRows(id), deleted ? 0 : 2);
         }
+        for (int id : std::as_const(above))
+            QCOMPARE(noteRows(id), 1);
         QCOMPARE(noteRows(kept), 1);
         QCOMPARE(pictureRows(kept), 1);
         QCOMPARE(ArchiveRows::listedHeads(*fArchive),
-                 deleted ? QStringList{"kept"} : QStringList({"one", "two", "kept"}));
-        // A "No" leaves the selection as it was.
-        if (!deleted)
-            QCOMPARE(fArchive->grid()->selectionModel()->selectedRows().size(), 2);
+                 deleted ? QStringList({"above", "middle", "kept"})
+                         : QStringList({"above", "middle", "one", "two", "kept"}));
         if (!asked)
             QVERIFY(!fArchive->preview());
+        // A "No" leaves the selection as it was. After a delete, the list read again selects
+        // the note it previews.
+        QItemSelectionModel *selection = fArchive->grid()->selectionModel();
+        if (!deleted) {
+            QCOMPARE(selection->selectedRows().size(), 2);
+        } else {
+            fArchive->FormActivate();
+            QVERIFY(fArchive->preview());
+            const QModelIndexList rows = selection->selectedRows();
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(fArchive->preview()->id(), fArchive->model()->noteId(rows.first().row()));
+        }
     }
 
     // Ctrl+Delete asks about the note previewed, which is the selected one from the opening of
