@@ -1,10 +1,14 @@
 #include "Lang.h"
 
+#include "CoreLog.h"
 #include "IniFile.h"
 #include "ProgramValues.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 std::unique_ptr<IniFile> iniLang;
 QHash<int, QString> langTexts;
@@ -26,6 +30,7 @@ void LanguageFiles::getLangList()
 {
     names.clear();
     lFilesLang.clear();
+    locales.clear();
     const QDir folder(exePath + QStringLiteral("lang"));
     const QStringList files = folder.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
@@ -33,6 +38,9 @@ void LanguageFiles::getLangList()
         names.append(
             iniLangList.ReadString(QStringLiteral("LANG"), QStringLiteral("LANGNAME"), QString()));
         lFilesLang.append(file);
+        const QString locale =
+            iniLangList.ReadString(QStringLiteral("LANG"), QStringLiteral("LOCALE"), QString());
+        locales.append(locale.isEmpty() ? QLocale::c() : QLocale(locale));
     }
 }
 
@@ -54,6 +62,11 @@ QString LanguageFiles::helpDocument(int position) const
     QString name = lFilesLang.at(position);
     name.replace(QStringLiteral(".lng"), QStringLiteral(".hlp"));
     return exePath + QStringLiteral("help/") + name;
+}
+
+QLocale LanguageFiles::locale(int position) const
+{
+    return position >= 0 && position < locales.size() ? locales.at(position) : QLocale::c();
 }
 
 int openLanguageFile(const QString &storedName)
@@ -97,4 +110,30 @@ void keepTexts()
                                4001, 4002, 5001, 5002, 5003, 5004, 5005, 5006};
     for (int key : kept)
         langTexts.insert(key, langText(QString::number(key)));
+}
+
+void useQtTexts(const QLocale &locale)
+{
+    static std::unique_ptr<QTranslator> installed;
+    static QLocale installedFor = QLocale::c();
+    // Every change of translators makes every widget take its texts anew.
+    if (locale == installedFor)
+        return;
+    installedFor = locale;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    if (locale.language() == QLocale::C || locale.language() == QLocale::English)
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // The widgets' texts are all in Qt's base module.
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+        qCWarning(lcCore, "Qt's texts in %s are not installed in %s; they stay in English.",
+                  qPrintable(locale.name()), qPrintable(folder));
+        return;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -25,6 +26,7 @@ struct LanguageFiles
 {
     QStringList names;      // display names ("LANGNAME"), in the order of the files
     QStringList lFilesLang; // file names, without folder
+    QList<QLocale> locales; // the language each file is written in ("LOCALE": "ru", "de", ...)
 
     // Lists the "*.lng" files of exePath's lang folder, sorted by file name, so the order does
     // not depend on the file system.
@@ -36,6 +38,8 @@ struct LanguageFiles
     int chosen(const QString &name) const;
     // The help document of the language file at position, or "" when there is none.
     QString helpDocument(int position) const;
+    // The language of the file at position; C when the file names none, or without a file.
+    QLocale locale(int position) const;
 };
 extern LanguageFiles languageFiles;
 
@@ -49,3 +53,9 @@ void openDesktopLanguage();
 
 // Fills langTexts from the open language file.
 void keepTexts();
+
+// Qt's own texts (the standard menu of a text field, the buttons of message boxes, the colour
+// dialog) in the language of locale, from Qt's translations installed on the system; widgets
+// are told of the change. English, C and a language Qt has no translation for keep Qt's
+// built-in English texts.
+void useQtTexts(const QLocale &locale);

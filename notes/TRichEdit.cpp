@@ -1,11 +1,7 @@
 #include "TRichEdit.h"
 
-#include "Lang.h"
-
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -145,15 +141,9 @@ void TRichEdit::contextMenuEvent(QContextMenuEvent *event)
 {
     // A menu opened while the left button is held takes its release: editing comes back now.
     endSelecting();
+    // Every item is Qt's own, in the interface language through Qt's translations.
     QMenu *menu = createStandardContextMenu(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The language file names the copy item; the other items keep the toolkit's own texts.
-    const QString copy = langText(QStringLiteral("13009"));
-    if (QAction *item = menu->findChild<QAction *>(QStringLiteral("edit-copy"));
-        item && !copy.startsWith(QLatin1Char('#'))) {
-        item->setText(copy + QLatin1Char('\t') +
-                      QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText));
-    }
     menu->popup(event->globalPos());
 }
 

@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config
-          qt6-base-dev qt6-image-formats-plugins libgl-dev
-          libsqlitecpp-dev libsqlite3-dev
+          qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev
+          libsqlitecpp-dev libsqlite3-dev libicu-dev
           libxcb1-dev libxcb-keysyms1-dev
           xdg-utils fonts-dejavu-core "$@")
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <algorithm>
@@ -104,6 +105,17 @@ QList<int> ArchiveModel::noteIds(const QList<int> &rows) const
             ids.append(id);
     }
     return ids;
+}
+
+QList<int> ArchiveModel::rowsOf(const QList<int> &ids) const
+{
+    const QSet<int> wanted(ids.cbegin(), ids.cend());
+    QList<int> rows;
+    for (int row = 0; row < m_rows.size() && rows.size() < wanted.size(); ++row) {
+        if (wanted.contains(m_rows.at(row).id))
+            rows.append(row);
+    }
+    return rows;
 }
 
 int ArchiveModel::rowCount(const QModelIndex &parent) const

@@ -50,6 +50,8 @@ public:
     int noteId(int row) const;
     // The rows' notes, in the order of rows.
     QList<int> noteIds(const QList<int> &rows) const;
+    // The rows that list these notes, top to bottom; notes not listed have none.
+    QList<int> rowsOf(const QList<int> &ids) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -3,6 +3,7 @@
 #include "Forms.h"
 #include "Lang.h"
 #include "NoteList.h"
+#include "SqlFunctions.h"
 #include "TMain.h"
 #include "TfAbout.h"
 #include "TfArchive.h"
@@ -36,6 +37,10 @@ void TMain::getCaptions()
     // The settings dialog shows the language opened.
     if (position >= 0)
         settings.set(SettingKey::cbLang, languageFiles.names.at(position));
+    // Qt's own texts and the order of titles follow the language too.
+    const QLocale locale = languageFiles.locale(position);
+    useQtTexts(locale);
+    setCollationLocale(locale);
     captionMainForm();
     fArchive->setCapts();
     fOptions->setCapts();

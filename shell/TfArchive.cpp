@@ -182,6 +182,8 @@ void TfArchive::showArchive()
 
 void TfArchive::readList()
 {
+    const QList<int> selected = selectedNotes();
+    const int current = m_model->noteId(grid()->selectionModel()->currentIndex().row());
     std::unique_ptr<TDataSet> ds;
     try {
         ds = archivedNotes(ArchiveModel::selectList(), searchClause, m_searchValues, orderClause);
@@ -197,11 +199,35 @@ void TfArchive::readList()
         // No preview of a note that is not listed.
         destroyFSObject();
     } else {
-        grid()->selectionModel()->setCurrentIndex(m_model->index(0, ArchiveModel::ColorColumn),
-                                                  QItemSelectionModel::NoUpdate);
+        // Restore and delete act on what the preview shows, also right after opening, and a
+        // list read again (a search, a sort, coming back to the window) keeps what was picked.
+        selectNotes(selected, current);
     }
     // A count on the result line stays the count of the list shown.
     writeResult(m_resultLine);
+}
+
+void TfArchive::selectNotes(const QList<int> &ids, int current)
+{
+    QList<int> rows = m_model->rowsOf(ids);
+    int currentRow = m_model->rowsOf({current}).value(0, -1);
+    if (rows.isEmpty())
+        rows.append(qMax(currentRow, 0));
+    if (currentRow < 0)
+        currentRow = rows.first();
+    QItemSelectionModel *selection = grid()->selectionModel();
+    const QModelIndex currentIndex = m_model->index(currentRow, ArchiveModel::ColorColumn);
+    selection->setCurrentIndex(currentIndex, QItemSelectionModel::NoUpdate);
+    // Neighbouring rows make one range: a selection of thousands of rows stays quick to paint.
+    QItemSelection picked;
+    for (qsizetype first = 0, last = 0; first < rows.size(); first = ++last) {
+        while (last + 1 < rows.size() && rows.at(last + 1) == rows.at(last) + 1)
+            ++last;
+        picked.select(m_model->index(rows.at(first), 0),
+                      m_model->index(rows.at(last), ArchiveModel::ColumnCount - 1));
+    }
+    selection->select(picked, QItemSelectionModel::ClearAndSelect);
+    grid()->scrollTo(currentIndex);
 }
 
 void TfArchive::reSQL()
@@ -390,7 +416,7 @@ void TfArchive::bDeleteClick()
 void TfArchive::gridDeleteKey()
 {
     QList<int> ids = selectedNotes();
-    // Tabbing into the grid or a search makes a current row without selecting it.
+    // A delete leaves a current row without selecting it.
     const int current = grid()->selectionModel()->currentIndex().row();
     if (ids.isEmpty() && current >= 0)
         ids.append(m_model->noteId(current));
@@ -455,5 +481,7 @@ void TfArchive::showEvent(QShowEvent *event)
 void TfArchive::closeEvent(QCloseEvent *event)
 {
     destroyFSObject();
+    // The next showing starts from the first note.
+    grid()->selectionModel()->clear();
     QWidget::closeEvent(event);
 }

@@ -77,8 +77,13 @@ protected:
 private:
     enum class ResultLine { None, Empty, Count };
 
-    // Reads the list with the stored condition and order; the preview shows its first row.
+    // Reads the list with the stored condition and order. The notes selected stay selected while
+    // they are listed, else the first row is; the preview shows the current one.
     void readList();
+    // Selects the rows of the notes and makes the row of note current the current row (the
+    // first selected one when current is not listed). When none of the notes is listed, the
+    // current note's row is selected, else the first row.
+    void selectNotes(const QList<int> &ids, int current);
     // Shows the note of the current row as the preview.
     void DataSource1DataChange();
     void buildPreview(int id);

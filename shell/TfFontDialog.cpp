@@ -4,9 +4,12 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,33 +31,43 @@ TfFontDialog::TfFontDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FontDialog1"));
-    setWindowTitle(tr("Font"));
     cbFace = named(new QFontComboBox(this), "cbFace");
     edSize = named(new QSpinBox(this), "edSize");
     edSize->setRange(1, 200);
-    bColor = named(new QPushButton(tr("Colour..."), this), "bColor");
-    cbBold = named(new QCheckBox(tr("Bold"), this), "cbBold");
-    cbItalic = named(new QCheckBox(tr("Italic"), this), "cbItalic");
-    cbUnder = named(new QCheckBox(tr("Underline"), this), "cbUnder");
-    cbStrike = named(new QCheckBox(tr("Strikeout"), this), "cbStrike");
+    bColor = named(new QPushButton(this), "bColor");
+    cbBold = named(new QCheckBox(this), "cbBold");
+    cbItalic = named(new QCheckBox(this), "cbItalic");
+    cbUnder = named(new QCheckBox(this), "cbUnder");
+    cbStrike = named(new QCheckBox(this), "cbStrike");
     lbSample = named(new QLabel(QStringLiteral("AaBbЯя 123"), this), "lbSample");
     lbSample->setMinimumHeight(48);
     lbSample->setAlignment(Qt::AlignCenter);
     auto *buttons =
         named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttons");
 
+    m_faceLabel = new QLabel(this);
+    m_faceLabel->setBuddy(cbFace);
+    m_sizeLabel = new QLabel(this);
+    m_sizeLabel->setBuddy(edSize);
     auto *form = new QFormLayout;
-    form->addRow(tr("&Font:"), cbFace);
-    form->addRow(tr("&Size:"), edSize);
-    form->addRow(tr("Colour:"), bColor);
+    form->addRow(m_faceLabel, cbFace);
+    form->addRow(m_sizeLabel, edSize);
+    m_effects = new QGroupBox(this);
     auto *styles = new QHBoxLayout;
     for (QCheckBox *style : {cbBold, cbItalic, cbUnder, cbStrike})
         styles->addWidget(style);
+    auto *effects = new QVBoxLayout(m_effects);
+    effects->addLayout(styles);
+    effects->addWidget(bColor, 0, Qt::AlignLeft);
+    m_sample = new QGroupBox(this);
+    auto *sample = new QVBoxLayout(m_sample);
+    sample->addWidget(lbSample);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(styles);
-    layout->addWidget(lbSample);
+    layout->addWidget(m_effects);
+    layout->addWidget(m_sample);
     layout->addWidget(buttons);
+    setCapts();
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -63,6 +76,30 @@ TfFontDialog::TfFontDialog(QWidget *parent)
     connect(edSize, &QSpinBox::valueChanged, this, &TfFontDialog::showSample);
     for (QCheckBox *style : {cbBold, cbItalic, cbUnder, cbStrike})
         connect(style, &QCheckBox::toggled, this, &TfFontDialog::showSample);
+}
+
+void TfFontDialog::setCapts()
+{
+    auto qtText = [](const char *context, const char *text) {
+        return QCoreApplication::translate(context, text);
+    };
+    setWindowTitle(qtText("QFontDialog", "Select Font"));
+    m_faceLabel->setText(qtText("QFontDialog", "&Font"));
+    m_sizeLabel->setText(qtText("QFontDialog", "&Size"));
+    m_effects->setTitle(qtText("QFontDialog", "Effects"));
+    cbBold->setText(qtText("QFontDatabase", "Bold"));
+    cbItalic->setText(qtText("QFontDatabase", "Italic"));
+    cbUnder->setText(qtText("QFontDialog", "&Underline"));
+    cbStrike->setText(qtText("QFontDialog", "Stri&keout"));
+    bColor->setText(qtText("QColorDialog", "Select Color"));
+    m_sample->setTitle(qtText("QFontDialog", "Sample"));
+}
+
+void TfFontDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setCapts();
+    QDialog::changeEvent(event);
 }
 
 void TfFontDialog::setChoice(const Font &font)

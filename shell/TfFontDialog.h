@@ -6,12 +6,15 @@
 
 class QCheckBox;
 class QFontComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
 
 // The font of new notes: face, size, colour and the four styles. It opens on the font it is
-// given and hands back what was chosen; it stores nothing.
+// given and hands back what was chosen; it stores nothing. It stands in for the desktop's font
+// dialog and speaks as it does: its texts are those of Qt's own font dialog, in the language of
+// Qt's translations.
 class TfFontDialog : public QDialog
 {
     Q_OBJECT
@@ -45,9 +48,17 @@ public:
     // chosen.
     void setColor(TColor color);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void setCapts();
     void bColorClick();
     void showSample();
 
     TColor m_color = clWindowText;
+    QLabel *m_faceLabel = nullptr;
+    QLabel *m_sizeLabel = nullptr;
+    QGroupBox *m_effects = nullptr;
+    QGroupBox *m_sample = nullptr;
 };

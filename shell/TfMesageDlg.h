@@ -25,5 +25,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-// Shows Msg under Caption and waits; true only when the first button closed the form.
+// Shows Msg under Caption and waits; true only when the first button closed the form. A form
+// the caller made too narrow for the caption grows, its button panel staying in the middle.
 bool showMesageDlg(const QString &Msg, const QString &Caption, bool OneButton);

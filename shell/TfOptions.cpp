@@ -19,6 +19,7 @@
 #include "TsRadioGroup.h"
 #include "ui_TfOptions.h"
 
+#include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -75,6 +76,7 @@ TfOptions::TfOptions(Settings &settings, NoteList &notes, QWidget *parent)
     getLangList();
     showSettings();
     bindControls();
+    orderTabStops();
 }
 
 TfOptions::~TfOptions() = default;
@@ -122,6 +124,32 @@ void TfOptions::bindControls()
             &QWidget::close);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
             &TfOptions::bHelpClick);
+}
+
+void TfOptions::orderTabStops()
+{
+    // The left column top to bottom, the right one, then the buttons from left to right. The
+    // radio groups make their items at run time, so the form's own order would put them first.
+    Ui::TfOptions &o = *ui;
+    const QList<QWidget *> controls = {o.cbLang,      o.rgAutoSave, o.rgToDeleteArchive,
+                                       o.rgAutoClose, o.rgPalette,  o.rgShowPictures,
+                                       o.rgArchive,   o.rgFind,     o.rgScreenPosition,
+                                       o.edX,         o.edY,        o.rgSize,
+                                       o.edW,         o.edH,        o.rgColor,
+                                       o.rgStyle,     o.bFontSet,   o.rgShowPictFileName,
+                                       o.bApply,      o.bDefault,   o.bOk,
+                                       o.bCancel,     o.cbAutoStart};
+    QList<QWidget *> stops;
+    for (QWidget *control : controls) {
+        if (qobject_cast<TsRadioGroup *>(control)) {
+            const auto items = control->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+            stops.append(QList<QWidget *>(items.cbegin(), items.cend()));
+        } else {
+            stops.append(control);
+        }
+    }
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        setTabOrder(stops.at(i - 1), stops.at(i));
 }
 
 TsEdit *TfOptions::edit(SettingKey key) const

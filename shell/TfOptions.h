@@ -67,6 +67,8 @@ protected:
 
 private:
     void bindControls();
+    // Tab goes through the controls in the order they stand.
+    void orderTabStops();
     void showSetting(SettingKey key);
     TsEdit *edit(SettingKey key) const;
     // The check of an edit while it is typed into, or also its lower bound when it is left. A

@@ -1,8 +1,14 @@
 #include "SqlFunctions.h"
 
+#include "StoreLog.h"
+
+#include <QLocale>
 #include <QVarLengthArray>
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -162,13 +168,10 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, matchTokens(*pattern, text) ? 1 : 0);
 }
 
-// Orders texts letter by letter after case folding, so that case counts in no script; texts that
-// differ only in case are ordered by their code points, so that the order stays total.
-int caselessCompare(void *, int lengthA, const void *a, int lengthB, const void *b)
+// Orders texts letter by letter after case folding, so that case counts in no script.
+int foldedCompare(int lengthA, const unsigned char *textA, int lengthB, const unsigned char *textB)
 {
-    const auto *textA = static_cast<const unsigned char *>(a);
-    const auto *textB = static_cast<const unsigned char *>(b);
-    int i = 0, j = 0, tie = 0;
+    int i = 0, j = 0;
     while (i < lengthA && j < lengthB) {
         const char32_t ca = nextCodePoint(textA, lengthA, &i);
         const char32_t cb = nextCodePoint(textB, lengthB, &j);
@@ -178,14 +181,50 @@ int caselessCompare(void *, int lengthA, const void *a, int lengthB, const void 
         const char32_t fb = fold(cb);
         if (fa != fb)
             return fa < fb ? -1 : 1;
-        if (tie == 0)
-            tie = ca < cb ? -1 : 1;
     }
     if (i < lengthA)
         return 1;
     if (j < lengthB)
         return -1;
-    return tie;
+    return 0;
+}
+
+// UTF-8 in code-point order: the order of texts that a collation finds equal.
+int codePointCompare(int lengthA, const unsigned char *textA, int lengthB,
+                     const unsigned char *textB)
+{
+    const int common = std::memcmp(textA, textB, size_t(qMin(lengthA, lengthB)));
+    if (common != 0)
+        return common < 0 ? -1 : 1;
+    return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
+}
+
+struct CollatorClose
+{
+    void operator()(UCollator *collator) const { ucol_close(collator); }
+};
+using Collator = std::unique_ptr<UCollator, CollatorClose>;
+
+// The interface language's collation; none while texts are ordered by folded code points.
+Collator &languageCollator()
+{
+    static Collator collator;
+    return collator;
+}
+
+int caselessCompare(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    const auto *textA = static_cast<const unsigned char *>(a);
+    const auto *textB = static_cast<const unsigned char *>(b);
+    int order = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    // A sort compares every pair it meets: the collation reads the stored UTF-8 as it is.
+    if (const Collator &collator = languageCollator())
+        order = ucol_strcollUTF8(collator.get(), static_cast<const char *>(a), lengthA,
+                                 static_cast<const char *>(b), lengthB, &status);
+    if (!languageCollator() || U_FAILURE(status))
+        order = foldedCompare(lengthA, textA, lengthB, textB);
+    return order != 0 ? (order < 0 ? -1 : 1) : codePointCompare(lengthA, textA, lengthB, textB);
 }
 
 CodePoints foldedOf(const QString &s)
@@ -204,6 +243,24 @@ bool likeMatches(const QString &pattern, const QString &text, QChar escape)
     return matchTokens(
         tokenize(foldedOf(pattern), escape.isNull() ? 0 : e.value(0), !escape.isNull()),
         foldedOf(text));
+}
+
+void setCollationLocale(const QLocale &locale)
+{
+    Collator &collator = languageCollator();
+    collator.reset();
+    if (locale.language() == QLocale::C)
+        return;
+    UErrorCode status = U_ZERO_ERROR;
+    collator.reset(ucol_open(locale.name().toLatin1().constData(), &status));
+    if (U_FAILURE(status)) {
+        qCWarning(lcStore, "no collation for %s (%s); titles are ordered by their letters' codes.",
+                  qPrintable(locale.name()), u_errorName(status));
+        collator.reset();
+        return;
+    }
+    // Letters and their accents count, case does not.
+    ucol_setStrength(collator.get(), UCOL_SECONDARY);
 }
 
 void registerSqlFunctions(sqlite3 *db)

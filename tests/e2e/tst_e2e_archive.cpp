@@ -2,6 +2,7 @@
 #include "TestDb.h"
 #include "TpDB.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,28 @@ void clickAt(const QString &window, int x, int y)
                   "click", "1"});
 }
 
+// A program folder in dir holding the archived notes Alpha and Beta, after firstSql.
+QString folderWithArchived(const QTemporaryDir &dir, const QString &firstSql)
+{
+    const QString folder = TestDb::makeProgramFolder(dir.path(), firstSql, true, true);
+    E2E::addNote(folder, QStringLiteral("Alpha"), QRect(100, 100, 220, 160), true);
+    E2E::addNote(folder, QStringLiteral("Beta"), QRect(500, 120, 220, 160), true);
+    return folder;
+}
+
+// Opens the archive with its hot key: its window once it is active, else empty.
+QString openArchive()
+{
+    E2E::key(QStringLiteral("ctrl+alt+a"));
+    if (!E2E::waitForWindows(QStringLiteral("^Note archive$"), 1))
+        return QString();
+    const QString archive = E2E::windowsNamed(QStringLiteral("^Note archive$")).value(0);
+    QDeadlineTimer active(10000);
+    while (E2E::activeWindow() != archive && !active.hasExpired())
+        QTest::qWait(50);
+    return E2E::activeWindow() == archive ? archive : QString();
+}
+
 } // namespace
 
 // The archive on a real desktop: the hot key opens it with the list read and the search box
@@ -28,17 +51,12 @@ private slots:
     void searchAndRestore()
     {
         QTemporaryDir dir;
-        const QString folder = TestDb::makeProgramFolder(
-            dir.path(), QStringLiteral("update objects set arch=1;"), true, true);
-        E2E::addNote(folder, QStringLiteral("Alpha"), QRect(100, 100, 220, 160), true);
-        E2E::addNote(folder, QStringLiteral("Beta"), QRect(500, 120, 220, 160), true);
+        const QString folder =
+            folderWithArchived(dir, QStringLiteral("update objects set arch=1;"));
         Program program(folder);
         QVERIFY(program.startAndWait());
-
-        E2E::key(QStringLiteral("ctrl+alt+a"));
-        QVERIFY(E2E::waitForWindows(QStringLiteral("^Note archive$"), 1));
-        const QString archive = E2E::windowsNamed(QStringLiteral("^Note archive$")).value(0);
-        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), archive, 10000);
+        const QString archive = openArchive();
+        QVERIFY(!archive.isEmpty());
 
         // The search box has the focus as soon as the window is active.
         E2E::xdotool({"type", "--delay", "30", "Bet"});
@@ -59,6 +77,29 @@ private slots:
         TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
         QCOMPARE(pDB->Int(QStringLiteral("select arch from objects where tData like 'Beta%'")), 0);
         QCOMPARE(pDB->Int(QStringLiteral("select arch from objects where tData like 'Alpha%'")), 1);
+    }
+
+    // From the keyboard alone: right after the window opens, Tab goes from the search box along
+    // the top bar to the restore button, and Space restores the note the preview shows.
+    void keyboardOnly()
+    {
+        QTemporaryDir dir;
+        const QString folder = folderWithArchived(dir, QStringLiteral("delete from objects;"));
+        Program program(folder);
+        QVERIFY(program.startAndWait());
+        QVERIFY(!openArchive().isEmpty());
+        // Search, clear, titles only, restore.
+        for (int tab = 0; tab < 4; ++tab)
+            E2E::key(QStringLiteral("Tab"));
+        E2E::key(QStringLiteral("space"));
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
+        QVERIFY(E2E::windowsNamed(QStringLiteral("^Beta$")).isEmpty());
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        QCOMPARE(pDB->Int(QStringLiteral("select arch from objects where tData like 'Alpha%'")), 0);
+        QCOMPARE(pDB->Int(QStringLiteral("select arch from objects where tData like 'Beta%'")), 1);
     }
 };
 

@@ -3,9 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -121,6 +124,19 @@ private slots:
         const IniFile ini(path);
         const QString name = ini.ReadString("LANG", "LANGNAME", "");
         QVERIFY2(languageNames().contains(name), qPrintable("LANGNAME " + name));
+
+        // The language the texts are written in: Qt's own texts follow it (from Qt's
+        // translations, which the setup installs), and titles sort by it.
+        const QLocale locale(ini.ReadString("LANG", "LOCALE", ""));
+        QVERIFY2(locale.language() != QLocale::C, "no LOCALE");
+        QVERIFY2(locale.nativeLanguageName().endsWith(name, Qt::CaseInsensitive),
+                 qPrintable("LOCALE is " + locale.nativeLanguageName()));
+        if (locale.language() != QLocale::English) {
+            QTranslator qtTexts;
+            QVERIFY2(qtTexts.load(locale, "qtbase", "_",
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)),
+                     "Qt's translations are not installed");
+        }
 
         QStringList missing;
         for (const QString &key : requiredKeys()) {

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -117,6 +118,12 @@ class TestArchive : public QObject
 private slots:
     void initTestCase()
     {
+        // Languages whose titles sort by their own rules; the tests run in English, which names
+        // no language, unless they choose one.
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("German.lng"),
+                                    QStringLiteral("Deutsch"), Terms, QStringLiteral("de"));
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("Russian.lng"),
+                                    QStringLiteral("Русский"), Terms, QStringLiteral("ru"));
         ShellFixture::startIn(m_dir.path(), m_config.path(), Terms);
         // Every change of the window's list below runs under the model checker.
         new QAbstractItemModelTester(fArchive->model(),
@@ -283,9 +290,11 @@ private slots:
         QTRY_COMPARE(ArchiveRows::listedHeads(archive), order);
     }
 
-    // The title column orders without regard to case, in every script, both ways.
+    // The title column orders without regard to case, in every script, both ways, by the rules
+    // of the interface language when its file names one.
     void titleOrder_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("heads");
         QTest::addColumn<int>("clicks"); // the first click descends, the second ascends
         QTest::addColumn<QStringList>("order");
@@ -294,27 +303,46 @@ private slots:
         const QStringList greek{"Ωμέγα", "αλφα", "Βήτα"};
         // Letters beyond the first plane: DESERET CAPITAL LONG I against its small letter.
         const QStringList deseret{"\U00010428b", "\U00010400a", "c"};
-        QTest::newRow("Latin, ascending") << latin << 2 << QStringList{"apple", "banana", "Zebra"};
-        QTest::newRow("Latin, descending") << latin << 1 << QStringList{"Zebra", "banana", "apple"};
+        QTest::newRow("Latin, ascending")
+            << "English" << latin << 2 << QStringList{"apple", "banana", "Zebra"};
+        QTest::newRow("Latin, descending")
+            << "English" << latin << 1 << QStringList{"Zebra", "banana", "apple"};
         QTest::newRow("Cyrillic, ascending")
-            << cyrillic << 2 << QStringList{"Арбуз", "банан", "яблоко"};
+            << "English" << cyrillic << 2 << QStringList{"Арбуз", "банан", "яблоко"};
         QTest::newRow("Cyrillic, descending")
-            << cyrillic << 1 << QStringList{"яблоко", "банан", "Арбуз"};
-        QTest::newRow("Cyrillic, capitals last") << QStringList{"Яблоко", "арбуз", "Банан"} << 2
-                                                 << QStringList{"арбуз", "Банан", "Яблоко"};
-        QTest::newRow("Greek, ascending") << greek << 2 << QStringList{"αλφα", "Βήτα", "Ωμέγα"};
+            << "English" << cyrillic << 1 << QStringList{"яблоко", "банан", "Арбуз"};
+        QTest::newRow("Cyrillic, capitals last")
+            << "English" << QStringList{"Яблоко", "арбуз", "Банан"} << 2
+            << QStringList{"арбуз", "Банан", "Яблоко"};
+        QTest::newRow("Greek, ascending")
+            << "English" << greek << 2 << QStringList{"αλφα", "Βήτα", "Ωμέγα"};
         QTest::newRow("beyond the first plane")
-            << deseret << 2 << QStringList{"c", "\U00010400a", "\U00010428b"};
+            << "English" << deseret << 2 << QStringList{"c", "\U00010400a", "\U00010428b"};
         QTest::newRow("case alone differs, ascending")
-            << QStringList{"note", "Note", "NOTE"} << 2 << QStringList{"NOTE", "Note", "note"};
+            << "English" << QStringList{"note", "Note", "NOTE"} << 2
+            << QStringList{"NOTE", "Note", "note"};
         QTest::newRow("case alone differs, descending")
-            << QStringList{"Note", "note", "NOTE"} << 1 << QStringList{"note", "Note", "NOTE"};
+            << "English" << QStringList{"Note", "note", "NOTE"} << 1
+            << QStringList{"note", "Note", "NOTE"};
+        QTest::newRow("German, umlauts among their letters")
+            << "Deutsch" << QStringList{"Zebra", "Ärger", "apfel", "Ofen"} << 2
+            << QStringList{"apfel", "Ärger", "Ofen", "Zebra"};
+        QTest::newRow("Russian, ё among е")
+            << "Русский" << QStringList{"Яблоко", "ель", "ёлка", "Zebra"} << 2
+            << QStringList{"ёлка", "ель", "Яблоко", "Zebra"};
     }
     void titleOrder()
     {
+        QFETCH(QString, language);
         QFETCH(QStringList, heads);
         QFETCH(int, clicks);
         QFETCH(QStringList, order);
+        settings().setParamByName(QStringLiteral("cbLang"), language);
+        Main->getCaptions();
+        const auto english = qScopeGuard([] {
+            settings().setParamByName(QStringLiteral("cbLang"), QStringLiteral("English"));
+            Main->getCaptions();
+        });
         for (const QString &head : std::as_const(heads))
             ArchiveRows::insert({head, QVariant()});
         TfArchive archive(Main->settings, *Main->notes);
@@ -343,7 +371,9 @@ private slots:
         QTRY_COMPARE(fArchive->model()->rowCount(), 2);
         QVERIFY(fArchive->preview());
         QCOMPARE(fArchive->preview()->id(), first);
-        QVERIFY(!fArchive->grid()->selectionModel()->hasSelection());
+        // The note previewed is the one selected.
+        QCOMPARE(fArchive->grid()->selectionModel()->selectedRows(),
+                 QModelIndexList{fArchive->model()->index(0, 0)});
         QTRY_COMPARE(QApplication::focusWidget(), searchBox());
     }
 
@@ -439,6 +469,71 @@ private slots:
         QVERIFY(!fArchive->isVisible());
     }
 
+    // The notes picked stay picked, and the one previewed stays previewed, when the list is read
+    // again while they are listed: coming back from another window of the program, a sort, a
+    // search that finds them. A search that does not find them selects its first note; the next
+    // opening of the window starts from the first note.
+    void selectionSurvivesReadingTheListAgain()
+    {
+        QList<int> ids;
+        for (const char *head : {"alpha", "beta", "gamma", "delta"})
+            ids.append(ArchiveRows::insert({QLatin1String(head), QVariant()}));
+        fArchive->showArchive();
+        QVERIFY(QTest::qWaitForWindowActive(fArchive));
+        QTRY_COMPARE(fArchive->model()->rowCount(), 4);
+        QTableView *grid = fArchive->grid();
+        auto picked = [grid] {
+            QStringList heads;
+            for (const QModelIndex &row : grid->selectionModel()->selectedRows())
+                heads.append(row.siblingAtColumn(ArchiveModel::HeadColumn).data().toString());
+            heads.sort();
+            return heads;
+        };
+        auto previewed = [] { return fArchive->preview() ? fArchive->preview()->id() : 0; };
+        grid->selectionModel()->setCurrentIndex(fArchive->model()->index(1, 0),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        grid->selectionModel()->select(fArchive->model()->index(3, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(picked(), QStringList({"beta", "delta"}));
+        QCOMPARE(previewed(), ids.at(1));
+
+        ArchiveRows::showActive(&m_elsewhere);
+        ArchiveRows::showActive(fArchive);
+        QCOMPARE(picked(), QStringList({"beta", "delta"}));
+        QCOMPARE(previewed(), ids.at(1));
+
+        fArchive->JvDBGrid1TitleClick(ArchiveModel::HeadColumn);
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive),
+                 QStringList({"gamma", "delta", "beta", "alpha"}));
+        QCOMPARE(picked(), QStringList({"beta", "delta"}));
+        QCOMPARE(grid->currentIndex().row(), 2);
+        QCOMPARE(previewed(), ids.at(1));
+
+        searchBox()->setText(QStringLiteral("ta"));
+        fArchive->bFindClick();
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList({"delta", "beta"}));
+        QCOMPARE(picked(), QStringList({"beta", "delta"}));
+        QCOMPARE(previewed(), ids.at(1));
+
+        searchBox()->setText(QStringLiteral("amm"));
+        fArchive->bFindClick();
+        QCOMPARE(picked(), QStringList({"gamma"}));
+        QCOMPARE(previewed(), ids.at(2));
+
+        fArchive->bClearResultClick();
+        fArchive->close();
+        fArchive->showArchive();
+        QVERIFY(QTest::qWaitForWindowActive(fArchive));
+        QTRY_COMPARE(picked(), QStringList({"gamma"}));
+        fArchive->close();
+        fArchive->JvDBGrid1TitleClick(ArchiveModel::HeadColumn);
+        fArchive->showArchive();
+        QVERIFY(QTest::qWaitForWindowActive(fArchive));
+        QTRY_COMPARE(picked(), QStringList({"alpha"}));
+        QCOMPARE(previewed(), ids.at(0));
+    }
+
     // ---- auto-close ----
 
     void autoClose_data()
@@ -490,6 +585,32 @@ private slots:
         QCOMPARE(fArchive->isVisible(), archiveShown);
         QCOMPARE(fHelp->isVisible(), helpShown);
         fHelp->hide();
+    }
+
+    // Tab and Shift+Tab go from control to control in the order they stand, the grid included,
+    // and leave the grid at once (no moving from cell to cell inside it).
+    void tabOrder_data() { ShellFixture::addTabDirections(); }
+    void tabOrder()
+    {
+        QFETCH(bool, backwards);
+        for (const char *head : {"first", "second"})
+            ArchiveRows::insert({QLatin1String(head), QLatin1String(head)});
+        ArchiveRows::showActive(fArchive);
+        QTRY_COMPARE(fArchive->model()->rowCount(), 2);
+        QStringList order{"edFind",   "bFind",   "bClearResult", "cbOnlyHeads",
+                          "bRestore", "bDelete", "bHelp",        "JvDBGrid1"};
+        if (backwards) {
+            order.removeLast();
+            std::reverse(order.begin(), order.end());
+            order.append(QStringLiteral("JvDBGrid1"));
+        }
+        fArchive->grid()->setFocus();
+        // The preview's own controls are the preview's business.
+        QStringList visited = ShellFixture::tabStops(
+            20, backwards, [](QWidget *focused) { return focused->objectName(); });
+        visited.removeIf([&order](const QString &name) { return !order.contains(name); });
+        QCOMPARE(visited.mid(0, order.size()), order);
+        QCOMPARE(fArchive->grid()->currentIndex().row(), 0);
     }
 
     void texts_data()

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -393,6 +394,10 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, asked);
         QFETCH(bool, deleted);
+        // Two notes above the deleted ones: the current row moves up to the second.
+        QList<int> above;
+        for (const char *head : {"above", "middle"})
+            above.append(ArchiveRows::insert({QLatin1String(head), QLatin1String(head)}));
         QList<int> selected;
         for (const char *head : {"one", "two"}) {
             const int id = ArchiveRows::insert({QLatin1String(head), QLatin1String(head)});
@@ -402,8 +407,8 @@ private slots:
         }
         const int kept = ArchiveRows::insert({QStringLiteral("kept"), QStringLiteral("kept")});
         ArchiveRows::addPicture(kept);
-        openArchive(3);
-        selectRows({0, 1});
+        openArchive(5);
+        selectRows({2, 3});
         bool questionCame = false;
         answerNextQuestion(answer.isEmpty() ? QStringLiteral("cxButton2") : answer, &questionCame);
         if (way == QLatin1String("button")) {
@@ -417,17 +422,32 @@ private slots:
             QCOMPARE(noteRows(id), deleted ? 0 : 1);
             QCOMPARE(pictureRows(id), deleted ? 0 : 2);
         }
+        for (int id : std::as_const(above))
+            QCOMPARE(noteRows(id), 1);
         QCOMPARE(noteRows(kept), 1);
         QCOMPARE(pictureRows(kept), 1);
         QCOMPARE(ArchiveRows::listedHeads(*fArchive),
-                 deleted ? QStringList{"kept"} : QStringList({"one", "two", "kept"}));
+                 deleted ? QStringList({"above", "middle", "kept"})
+                         : QStringList({"above", "middle", "one", "two", "kept"}));
         if (!asked)
             QVERIFY(!fArchive->preview());
+        // A "No" leaves the selection as it was. After a delete, the list read again selects
+        // the note it previews.
+        QItemSelectionModel *selection = fArchive->grid()->selectionModel();
+        if (!deleted) {
+            QCOMPARE(selection->selectedRows().size(), 2);
+        } else {
+            fArchive->FormActivate();
+            QVERIFY(fArchive->preview());
+            const QModelIndexList rows = selection->selectedRows();
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(fArchive->preview()->id(), fArchive->model()->noteId(rows.first().row()));
+        }
     }
 
-    // With no row selected, Ctrl+Delete asks about the note of the current row and deletes it
-    // alone.
-    void gridDeleteKeyOnTheCurrentRow_data()
+    // Ctrl+Delete asks about the note previewed, which is the selected one from the opening of
+    // the window and after a search, and deletes it alone; a "No" keeps it selected.
+    void gridDeleteKeyOnThePreviewedNote_data()
     {
         QTest::addColumn<QString>("search"); // empty: the grid is reached by Tab
         QTest::addColumn<bool>("yes");
@@ -435,7 +455,7 @@ private slots:
         QTest::newRow("after Tab, no") << "" << false;
         QTest::newRow("after a search, yes") << "second" << true;
     }
-    void gridDeleteKeyOnTheCurrentRow()
+    void gridDeleteKeyOnThePreviewedNote()
     {
         QFETCH(QString, search);
         QFETCH(bool, yes);
@@ -455,7 +475,8 @@ private slots:
         QTableView *grid = fArchive->grid();
         while (!grid->hasFocus())
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(grid->selectionModel()->selectedRows().isEmpty());
+        const QModelIndexList previewed{fArchive->model()->index(0, 0)};
+        QCOMPARE(grid->selectionModel()->selectedRows(), previewed);
         QCOMPARE(grid->currentIndex().row(), 0);
         QString question;
         Boxes::setAnswerer([&question, yes](QDialog &dialog) {
@@ -471,19 +492,36 @@ private slots:
             QCOMPARE(noteRows(id), gone ? 0 : 1);
             QCOMPARE(pictureRows(id), gone ? 0 : 1);
         }
+        if (!yes)
+            QCOMPARE(grid->selectionModel()->selectedRows(), previewed);
     }
 
-    // Right after opening nothing is selected, though the first note is shown.
-    void nothingSelectedNothingDone()
+    // Right after opening, the buttons act on the note previewed: Restore brings it back, the
+    // Delete button deletes it; the other note stays archived.
+    void buttonsRightAfterOpening_data()
     {
-        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
-        openArchive(1);
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Restore") << "bRestore";
+        QTest::newRow("Delete") << "bDelete";
+    }
+    void buttonsRightAfterOpening()
+    {
+        QFETCH(QString, button);
+        const int first = ArchiveRows::insert({QStringLiteral("first"), QStringLiteral("one")});
+        const int second = ArchiveRows::insert({QStringLiteral("second"), QStringLiteral("two")});
+        openArchive(2);
         QVERIFY(fArchive->preview());
-        fArchive->bRestoreClick();
-        fArchive->bDeleteClick();
-        QCOMPARE(arch(id), 1);
-        QVERIFY(openWindows(id).isEmpty());
-        QCOMPARE(fArchive->model()->rowCount(), 1);
+        QCOMPARE(fArchive->preview()->id(), first);
+        QTest::mouseClick(fArchive->findChild<QToolButton *>(button), Qt::LeftButton);
+        if (button == QLatin1String("bRestore")) {
+            QCOMPARE(arch(first), 0);
+            QCOMPARE(openWindows(first).size(), 1);
+        } else {
+            QCOMPARE(noteRows(first), 0);
+        }
+        QCOMPARE(arch(second), 1);
+        QVERIFY(openWindows(second).isEmpty());
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"second"});
     }
 };
 

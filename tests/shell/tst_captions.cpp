@@ -1,14 +1,18 @@
 #include "ArchiveModel.h"
+#include "Boxes.h"
 #include "FakeShell.h"
 #include "Forms.h"
 #include "Lang.h"
 #include "ModalAnswer.h"
 #include "NoteList.h"
 #include "ShellFixture.h"
+#include "TFunctional.h"
 #include "TMain.h"
+#include "TRichEdit.h"
 #include "TestDb.h"
 #include "TfAbout.h"
 #include "TfArchive.h"
+#include "TfFontDialog.h"
 #include "TfHelp.h"
 #include "TfOptions.h"
 #include "TfSObject.h"
@@ -18,11 +22,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QTableView>
@@ -261,6 +268,14 @@ private slots:
                                     QStringLiteral("Empty"), QString());
         ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("Fixture.lng"),
                                     QStringLiteral("Fixture"), terms.join(QLatin1Char('\n')));
+        // Languages that Qt has translations for; their files sort after Empty.lng, the
+        // language the program falls back to.
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("German.lng"),
+                                    QStringLiteral("Deutsch"), QString(), QStringLiteral("de"));
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("Nederlands.lng"),
+                                    QStringLiteral("Nederlands"), QString(), QStringLiteral("nl"));
+        ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("Russian.lng"),
+                                    QStringLiteral("Русский"), QString(), QStringLiteral("ru"));
         ShellFixture::startIn(m_dir.path(), m_config.path(), QString());
         ShellFixture::resetNotes();
         Main->notes->NewSObject();
@@ -304,6 +319,81 @@ private slots:
         ShellFixture::writeLanguage(m_dir.path(), QStringLiteral("Fixture.lng"),
                                     QStringLiteral("Fixture"), terms.join(QLatin1Char('\n')));
         m_language.clear();
+    }
+
+    // Qt's own texts follow the language applied: the standard menu of a note's text, all of it
+    // in one script, the font dialog and its colour dialog. A language file that names no
+    // language of Qt's translations has Qt's built-in English again.
+    void qtTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("paste");
+        QTest::addColumn<int>("script"); // of every letter of the menu
+        QTest::addColumn<QString>("fontTitle");
+        QTest::addColumn<QString>("colorTitle");
+        QTest::newRow("Russian") << "Русский"
+                                 << "Копировать"
+                                 << "Вставить" << int(QChar::Script_Cyrillic) << "Выбор шрифта"
+                                 << "Выбор цвета";
+        QTest::newRow("German") << "Deutsch"
+                                << "Kopieren"
+                                << "Einfügen" << int(QChar::Script_Latin) << "Schriftart auswählen"
+                                << "Farbauswahl";
+        QTest::newRow("Dutch") << "Nederlands"
+                               << "Kopiëren"
+                               << "Plakken" << int(QChar::Script_Latin) << "Lettertype selecteren"
+                               << "Kleur selecteren";
+        QTest::newRow("none named") << "Fixture"
+                                    << "Copy"
+                                    << "Paste" << int(QChar::Script_Latin) << "Select Font"
+                                    << "Select Color";
+    }
+    void qtTextsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, copy);
+        QFETCH(QString, paste);
+        QFETCH(int, script);
+        QFETCH(QString, fontTitle);
+        QFETCH(QString, colorTitle);
+        apply(language);
+
+        TfSObject *note = nullptr;
+        for (TfSObject *shown : Main->notes->listSObjects()) {
+            if (!shown->isClosed())
+                note = shown;
+        }
+        QVERIFY(note);
+        TRichEdit *editor = note->sObject()->funcobj;
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                editor->viewport()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(editor->viewport(), &click);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList items;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                items.append(action->text().section(QLatin1Char('\t'), 0, 0).remove('&'));
+        }
+        menu->close();
+        QVERIFY2(items.contains(copy) && items.contains(paste), qPrintable(items.join(", ")));
+        for (const QString &item : std::as_const(items)) {
+            for (QChar c : item)
+                QVERIFY2(!c.isLetter() || c.script() == script, qPrintable(item));
+        }
+
+        TfFontDialog *fontDialog = fOptions->FontDialog1;
+        // Widgets hear of a new language from the event loop.
+        QTRY_COMPARE(fontDialog->windowTitle(), fontTitle);
+        QString shownColorTitle;
+        Boxes::setAnswerer([&](QDialog &dialog) {
+            shownColorTitle = dialog.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        const auto answerer = qScopeGuard([] { Boxes::setAnswerer(nullptr); });
+        fontDialog->bColor->click();
+        QCOMPARE(shownColorTitle, colorTitle);
     }
 
     // ---- help ----

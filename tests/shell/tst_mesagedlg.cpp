@@ -1,7 +1,10 @@
+#include "NoteList.h"
 #include "ShellFixture.h"
+#include "TMain.h"
 #include "TestDb.h"
 #include "TfMesageDlg.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,6 +25,8 @@ class TestMesageDlg : public QObject
         QRect first;
         QRect second;
         bool secondShown = false;
+        int width = 0; // of the form
+        QRect buttons; // the button panel, in the form
     };
 
     static QPushButton *button(const char *name)
@@ -39,6 +44,9 @@ class TestMesageDlg : public QObject
             seen->first = button("cxButton1")->geometry();
             seen->second = button("cxButton2")->geometry();
             seen->secondShown = !button("cxButton2")->isHidden();
+            seen->width = fMesageDlg->width();
+            auto *panel = fMesageDlg->findChild<QWidget *>(QStringLiteral("pnButtons"));
+            seen->buttons = QRect(panel->mapTo(fMesageDlg, QPoint()), panel->size());
             if (closeWith == QLatin1String("first"))
                 button("cxButton1")->click();
             else if (closeWith == QLatin1String("second"))
@@ -90,6 +98,40 @@ private slots:
         QVERIFY(two.secondShown);
         QVERIFY2(!two.first.intersects(two.second), "the two buttons overlap");
         QVERIFY(two.first.right() < two.second.left());
+    }
+
+    // A note's questions come on a form 150 pixels wide, too narrow for the caption
+    // "Подтверждение" beside the frame's buttons: the form grows for its caption, the buttons
+    // stay in the middle. The next question, with a short caption, is narrower again.
+    void questionShowsItsWholeCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Подтверждение") << "Подтверждение";
+        QTest::newRow("Tackly") << "Tackly";
+        QTest::newRow("a longer caption") << "Подтверждение удаления стикера";
+        QTest::newRow("none") << "";
+    }
+    void questionShowsItsWholeCaption()
+    {
+        QFETCH(QString, caption);
+        QFont bold = fMesageDlg->font();
+        bold.setBold(true);
+        // The frame's icon and three buttons beside the title, as openbox draws them (about
+        // 110 pixels).
+        const int frame = 110;
+        QList<int> widths;
+        for (const QString &asked : {caption, QStringLiteral("T")}) {
+            Seen seen;
+            answerNext(QStringLiteral("second"), &seen);
+            QVERIFY(!Main->notes->ask(QStringLiteral("Delete?"), asked));
+            QVERIFY2(seen.width >= QFontMetrics(bold).horizontalAdvance(asked) + frame,
+                     qPrintable(QString::number(seen.width)));
+            QVERIFY(QRect(0, 0, seen.width, fMesageDlg->height()).contains(seen.buttons));
+            QVERIFY(qAbs(seen.buttons.center().x() - seen.width / 2) <= 1);
+            widths.append(seen.width);
+        }
+        QVERIFY(widths.at(1) <= widths.at(0));
+        QVERIFY(widths.at(1) < 200);
     }
 };
 

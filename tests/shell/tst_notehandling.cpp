@@ -299,9 +299,10 @@ private slots:
         }
         for (const char *name : {"edit-undo", "edit-cut", "edit-copy", "edit-paste", "select-all"})
             QVERIFY2(items.contains(QLatin1String(name)), name);
+        // The copy item is Qt's own like the others, not the pictures' copy text (13009).
         QCOMPARE(
             menu->findChild<QAction *>(QStringLiteral("edit-copy"))->text().section('\t', 0, 0),
-            QStringLiteral("Copy it"));
+            QStringLiteral("&Copy"));
         QTest::mouseRelease(note->windowHandle(), Qt::RightButton, Qt::NoModifier,
                             editor->viewport()->mapTo(note, at));
         menu->close();

@@ -79,8 +79,9 @@ private slots:
         TfSObject::slideDuration = 0;
     }
 
-    // The delete button's question, on the form prepared for notes: 150 pixels wide, the
-    // button panel centred, the buttons captioned from the language file.
+    // The delete button's question, on the form prepared for notes: 150 pixels wide, or wider
+    // when the caption needs it beside the frame's buttons, the button panel centred, the
+    // buttons captioned from the language file.
     void deleteQuestion_data()
     {
         QTest::addColumn<bool>("first");
@@ -98,8 +99,8 @@ private slots:
         note->bCloseClick();
         QCOMPARE(seen.text, QStringLiteral("Really delete?"));
         QCOMPARE(seen.caption, QStringLiteral("Tackly"));
-        QCOMPARE(seen.width, 150);
-        QCOMPARE(seen.buttons.x(), 28);
+        QVERIFY(seen.width >= 150);
+        QCOMPARE(seen.buttons.x(), 28 + (seen.width - 150) / 2);
         QCOMPARE(seen.first, QStringLiteral("Sure"));
         QCOMPARE(seen.second, QStringLiteral("Keep it"));
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where nid_object=?"), {id}),

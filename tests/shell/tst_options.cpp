@@ -614,6 +614,37 @@ private slots:
         fHelp->hide();
     }
 
+    // Tab and Shift+Tab go through the controls in the order they stand: the left column top to
+    // bottom, the right one, then the buttons from left to right. A radio group is one stop (its
+    // chosen item); the position and size edits follow the group they belong to.
+    void tabOrder_data() { ShellFixture::addTabDirections(); }
+    void tabOrder()
+    {
+        QFETCH(bool, backwards);
+        // Every edit enabled.
+        settings().set(Key::rgScreenPosition, 1);
+        settings().set(Key::rgSize, 0);
+        showDialog();
+        QStringList order{"cbLang",      "rgAutoSave",       "rgToDeleteArchive",
+                          "rgAutoClose", "rgPalette",        "rgArchive",
+                          "rgFind",      "rgScreenPosition", "edX",
+                          "edY",         "rgSize",           "edW",
+                          "edH",         "rgColor",          "rgStyle",
+                          "bFontSet",    "bApply",           "bDefault",
+                          "bOk",         "bCancel"};
+        if (backwards)
+            std::reverse(order.begin(), order.end());
+        control<QWidget>(qPrintable(order.last()))->setFocus();
+        // A radio item stands for its group.
+        const QStringList visited =
+            ShellFixture::tabStops(int(order.size()), backwards, [](QWidget *focused) {
+                QWidget *group = focused->parentWidget();
+                return qobject_cast<TsRadioGroup *>(group) ? group->objectName()
+                                                           : focused->objectName();
+            });
+        QVERIFY2(visited == order, qPrintable(visited.join(QLatin1Char(' '))));
+    }
+
     // Every showing centres the dialog in the work area; a place given before does not last.
     void centredAtEveryShowing()
     {

@@ -1,10 +1,13 @@
 #include "FilePermissions.h"
+#include "SqlFunctions.h"
 #include "TestDb.h"
 #include "TpDB.h"
 #include "Transaction.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -401,6 +404,54 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, pDB->Int(sql, {pattern}));
         else
             QCOMPARE(pDB->Int(sql, pattern.isEmpty() ? TVals() : TVals{pattern}), found);
+    }
+
+    // Titles in the order of the interface language, case aside; texts that differ only in case
+    // keep one order (code points: capitals first). Without a language (C), letters are
+    // compared by their code points after case folding.
+    void caselessCollation_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("heads");
+        QTest::addColumn<QStringList>("order"); // ascending
+        const QStringList mixed{"Zebra", "ёлка",  "Ärger", "Яблоко", "apfel",
+                                "Ель",   "Apfel", "ель",   "Öl",     "Ofen"};
+        QTest::newRow("German") << "de" << mixed
+                                << QStringList{"Apfel", "apfel", "Ärger", "Ofen", "Öl",
+                                               "Zebra", "ёлка",  "Ель",   "ель",  "Яблоко"};
+        QTest::newRow("Russian: Cyrillic first")
+            << "ru" << mixed << QStringList{"ёлка",  "Ель",   "ель",  "Яблоко", "Apfel",
+                                            "apfel", "Ärger", "Ofen", "Öl",     "Zebra"};
+        QTest::newRow("English") << "en" << QStringList{"zebra", "Éclair", "eagle", "Ezel"}
+                                 << QStringList{"eagle", "Éclair", "Ezel", "zebra"};
+        QTest::newRow("Dutch") << "nl" << QStringList{"Zwaan", "appel", "Één", "eend"}
+                               << QStringList{"appel", "Één", "eend", "Zwaan"};
+        QTest::newRow("no language: code points")
+            << "C" << mixed << QStringList{"Apfel", "apfel", "Ofen", "Zebra",  "Ärger",
+                                           "Öl",    "Ель",   "ель",  "Яблоко", "ёлка"};
+    }
+    void caselessCollation()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, heads);
+        QFETCH(QStringList, order);
+        for (const QString &head : std::as_const(heads))
+            QVERIFY(pDB->CMD(QStringLiteral("insert into objects (head) values (?)"), {head}));
+        setCollationLocale(QLocale(locale));
+        const auto noLanguage = qScopeGuard([] { setCollationLocale(QLocale::c()); });
+        auto listed = [](const char *direction) {
+            auto ds = pDB->QRY(QStringLiteral("select head from objects order by head collate ") +
+                               QLatin1String(CaselessCollation) + QLatin1Char(' ') +
+                               QLatin1String(direction));
+            QStringList heads;
+            for (; !ds->Eof(); ds->Next())
+                heads.append(ds->FieldByName(QStringLiteral("head")).AsString());
+            return heads;
+        };
+        QCOMPARE(listed("asc"), order);
+        QStringList descending = order;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(listed("desc"), descending);
     }
 
     void dateTimesAreStoredSortable()

@@ -12,6 +12,7 @@
 #include "TfSObject.h"
 #include "TpDB.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -19,13 +20,16 @@
 namespace ShellFixture {
 
 void writeLanguage(const QString &folder, const QString &fileName, const QString &langName,
-                   const QString &terms)
+                   const QString &terms, const QString &locale)
 {
     QDir().mkpath(folder + QStringLiteral("/lang"));
     QFile file(folder + QStringLiteral("/lang/") + fileName);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(file.fileName()));
-    file.write(QStringLiteral("[LANG]\nLANGNAME=%1\n[TERMS]\n%2\n").arg(langName, terms).toUtf8());
+    const QString localeLine = locale.isEmpty() ? QString() : QStringLiteral("LOCALE=") + locale;
+    file.write(QStringLiteral("[LANG]\nLANGNAME=%1\n%2\n[TERMS]\n%3\n")
+                   .arg(langName, localeLine, terms)
+                   .toUtf8());
 }
 
 void createFormsIn(const QString &folder)
@@ -58,6 +62,24 @@ void resetNotes()
     TestDb::deleteNotes();
     objectsLoaded = true;
     appStarted = true;
+}
+
+void addTabDirections()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab") << false;
+    QTest::newRow("Shift+Tab") << true;
+}
+
+QStringList tabStops(int presses, bool backwards, const std::function<QString(QWidget *)> &stop)
+{
+    QStringList stops;
+    for (int press = 0; press < presses; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        stops.append(stop(QApplication::focusWidget()));
+    }
+    return stops;
 }
 
 void resetParams(const QString &insertSql)
