@@ -2,10 +2,12 @@
 
 #include "PlatformLog.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -20,6 +22,18 @@
 #include <unistd.h>
 
 namespace {
+
+// Waits while the event loop runs, so that a termination request is served during the wait.
+void waitServingEvents(int ms)
+{
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(static_cast<unsigned long>(ms));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // The message is a 32-bit big-endian byte count followed by the argument in UTF-8; the running
 // instance answers with one byte once it has taken the argument.
@@ -204,7 +218,8 @@ bool SingleInstance::lockHeld() const
     return isPrimary() || heldByProcess(lockFilePath());
 }
 
-SingleInstance::Claim SingleInstance::claim(const QString &argument, int holderWaitMs)
+SingleInstance::Claim SingleInstance::claim(const QString &argument, int holderWaitMs,
+                                            const std::function<bool()> &stopped)
 {
     const QDeadlineTimer deadline(qMax(0, holderWaitMs));
     const auto noAnswer = [this] {
@@ -236,7 +251,9 @@ SingleInstance::Claim SingleInstance::claim(const QString &argument, int holderW
         // A copy that is still starting holds the lock before it listens.
         if (deadline.hasExpired())
             return noAnswer();
-        QThread::msleep(100);
+        waitServingEvents(100);
+        if (stopped && stopped())
+            return claimOf(Outcome::Stopped);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -46,6 +47,7 @@ public:
         Handed,    // a running copy answered and took the argument
         NoAnswer,  // a running copy holds the lock (or listens) but does not answer
         Unguarded, // neither the lock file nor the socket can be had (why)
+        Stopped,   // the caller asked to stop while this start waited for a holder
     };
     Q_ENUM(Outcome)
     struct Claim
@@ -58,8 +60,10 @@ public:
     // The start rule: whatever lies at the lock file, this start runs, hands its argument to the
     // copy that answers on the socket, or learns why it cannot run. A start that gets the lock
     // still asks the socket first (a copy may run by the socket alone); a lock held by a process
-    // that does not answer is waited for up to holderWaitMs (a copy may still be starting).
-    Claim claim(const QString &argument, int holderWaitMs = HolderWaitMs);
+    // that does not answer is waited for up to holderWaitMs (a copy may still be starting); the
+    // wait serves the event loop, and ends early once stopped() says so (a termination request).
+    Claim claim(const QString &argument, int holderWaitMs = HolderWaitMs,
+                const std::function<bool()> &stopped = {});
     static constexpr int HolderWaitMs = 10000;
     // Running by the socket alone, the lock is tried again every LockRetryMs.
     static constexpr int LockRetryMs = 2000;

@@ -24,27 +24,36 @@ namespace {
 
 const QString InstanceName = QStringLiteral("Tackly");
 
-// Said before any language is chosen: the texts are the program's own.
+// Said before the stored language can be read: in the desktop's language.
 QString refusal(const SingleInstance &instance, const SingleInstance::Claim &claim)
 {
+    openDesktopLanguage();
     const QString database = QDir::toNativeSeparators(exePath + QStringLiteral("tackly.mdb"));
     const QString lockFile = QDir::toNativeSeparators(instance.lockFilePath());
     if (claim.outcome == SingleInstance::Outcome::NoAnswer) {
-        QString holder = claim.pid > 0 ? QStringLiteral(" (process %1)").arg(claim.pid) : QString();
+        QString holder;
         if (claim.pid > 0 && !claim.host.isEmpty() && claim.host != QSysInfo::machineHostName())
             holder =
-                QStringLiteral(" (process %1 on the computer %2)").arg(claim.pid).arg(claim.host);
-        return QStringLiteral("Another Tackly runs on %1%2, but it does not answer.\n\n"
-                              "This one ends now, so that two copies do not overwrite each "
-                              "other's notes. Wait until the other one has started, or end it, "
-                              "then start Tackly again. It holds the lock file %3.")
-            .arg(database, holder, lockFile);
+                langText(QStringLiteral("14054"), QStringLiteral("process %1 on the computer %2"))
+                    .arg(claim.pid)
+                    .arg(claim.host);
+        else if (claim.pid > 0)
+            holder = langText(QStringLiteral("14053"), QStringLiteral("process %1")).arg(claim.pid);
+        else
+            holder = langText(QStringLiteral("14055"), QStringLiteral("an unknown process"));
+        return langText(QStringLiteral("14051"),
+                        QStringLiteral("Another Tackly runs on %1, but it does not answer. This "
+                                       "one ends now, so that two copies do not overwrite each "
+                                       "other's notes. Wait until the other one has started, or "
+                                       "end it (%3), then start Tackly again. It holds the lock "
+                                       "file %2."))
+            .arg(database, lockFile, holder);
     }
-    return QStringLiteral("Tackly cannot make sure that it runs only once on %1:\n"
-                          "the lock file %2 cannot be made, and %3.\n\n"
-                          "Tackly ends now, so that two copies do not overwrite each other's "
-                          "notes. Make room on the disk or make the folder writable, then start "
-                          "it again.")
+    return langText(QStringLiteral("14052"),
+                    QStringLiteral("Tackly cannot make sure that it runs only once on %1: the "
+                                   "lock file %2 cannot be made, and %3. Tackly ends now, so that "
+                                   "two copies do not overwrite each other's notes. Make room on "
+                                   "the disk or make the folder writable, then start it again."))
         .arg(database, lockFile, claim.why);
 }
 
@@ -68,9 +77,10 @@ void startFailed(const std::exception &error)
 
 } // namespace
 
-Claim claimInstance(SingleInstance &instance, const QString &argument, int holderWaitMs)
+Claim claimInstance(SingleInstance &instance, const QString &argument, int holderWaitMs,
+                    const std::function<bool()> &stopped)
 {
-    const SingleInstance::Claim claim = instance.claim(argument, holderWaitMs);
+    const SingleInstance::Claim claim = instance.claim(argument, holderWaitMs, stopped);
     switch (claim.outcome) {
     case SingleInstance::Outcome::Primary:
         if (!claim.why.isEmpty())
@@ -82,6 +92,8 @@ Claim claimInstance(SingleInstance &instance, const QString &argument, int holde
         return Claim::Runs;
     case SingleInstance::Outcome::Handed:
         return Claim::Handed;
+    case SingleInstance::Outcome::Stopped:
+        return Claim::Refused;
     case SingleInstance::Outcome::NoAnswer:
     case SingleInstance::Outcome::Unguarded:
         break;
@@ -122,7 +134,9 @@ int runTackly(int argc, char **argv)
     if (firstArgument == QLatin1String("repair"))
         repair = runRepair(instance, exePath);
 
-    if (const Claim claim = claimInstance(instance, firstArgument); claim != Claim::Runs)
+    if (const Claim claim = claimInstance(instance, firstArgument, SingleInstance::HolderWaitMs,
+                                          [&terminated] { return terminated; });
+        claim != Claim::Runs)
         return claim == Claim::Handed || terminated ? 0 : 1;
 
     TApplication::setQuitOnLastWindowClosed(false);

@@ -10,5 +10,8 @@ int runTackly(int argc, char **argv);
 // to the copy that answers and ends, or, when it cannot make sure that no other copy writes the
 // same file, tells the person in a message and ends.
 enum class Claim { Runs, Handed, Refused };
+// A termination request during the wait for a copy that does not answer (stopped() true) ends
+// the start without a message.
 Claim claimInstance(SingleInstance &instance, const QString &argument,
-                    int holderWaitMs = SingleInstance::HolderWaitMs);
+                    int holderWaitMs = SingleInstance::HolderWaitMs,
+                    const std::function<bool()> &stopped = {});

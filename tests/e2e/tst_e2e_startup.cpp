@@ -135,10 +135,9 @@ private slots:
         Program program(folder);
         if (!runs) {
             program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: Another Tackly runs "
-                                                   "on .*\\(process %1\\), but it does not "
-                                                   "answer\\.$")
+                                                   "on .*, but it does not answer\\. .*"
+                                                   "\\(process %1\\).*$")
                                         .arg(holder.processId()));
-            program.expectErrorLine(QStringLiteral("^This one ends now|^$"));
             program.start();
             QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
             const QString box = messageBox();

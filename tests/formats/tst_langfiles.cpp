@@ -37,7 +37,8 @@ const QStringList &requiredKeys()
         "13019",    "13020",    "14001",    "14002",    "14003",    "14004",    "14005",
         "14011",    "14012",    "14013",    "14014",    "14015",    "14021",    "14022",
         "14023",    "14024",    "14025",    "14026",    "14027",    "14028",    "14031",
-        "14032",    "14033",    "14041",    "14042",    "14043",
+        "14032",    "14033",    "14041",    "14042",    "14043",    "14051",    "14052",
+        "14053",    "14054",    "14055",
     };
     return keys;
 }
@@ -91,8 +92,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 138);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 138);
+        QCOMPARE(requiredKeys().size(), 143);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 143);
     }
 
     void everyLanguageDelivered()

@@ -37,6 +37,8 @@ const char *outcomeName(SingleInstance::Outcome outcome)
         return "noanswer";
     case SingleInstance::Outcome::Unguarded:
         return "unguarded";
+    case SingleInstance::Outcome::Stopped:
+        return "stopped";
     }
     return "?";
 }

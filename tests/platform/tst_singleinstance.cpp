@@ -406,6 +406,7 @@ private slots:
             QVERIFY(!SingleInstance::isListening(Name, m_folder));
             break;
         case SingleInstance::Outcome::Unguarded:
+        case SingleInstance::Outcome::Stopped:
             QFAIL("never expected here");
         }
     }

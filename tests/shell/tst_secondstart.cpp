@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,9 +96,33 @@ private slots:
         holder.waitForFinished(10000);
         QCOMPARE(m_boxes.size(), 1);
         const QString &box = m_boxes.first();
-        QVERIFY2(box.contains(QStringLiteral("(process %1), but it does not answer").arg(pid)),
-                 qPrintable(box));
+        QVERIFY2(box.contains(QStringLiteral("but it does not answer")), qPrintable(box));
+        QVERIFY2(box.contains(QStringLiteral("(process %1)").arg(pid)), qPrintable(box));
         QVERIFY2(box.contains(m_folder + QStringLiteral("/tackly.lock")), qPrintable(box));
+        QVERIFY(!instance.isPrimary());
+    }
+
+    // A termination request while the start waits for that copy ends the wait, without a box.
+    void terminationEndsTheWaitForAHolder()
+    {
+        m_folder = m_tmp->path();
+        exePath = m_folder + QLatin1Char('/');
+        QProcess holder;
+        holder.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("lock"), m_folder});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
+
+        bool terminated = false;
+        QTimer::singleShot(200, this, [&terminated] { terminated = true; });
+        SingleInstance instance(QStringLiteral("Tackly"), m_folder);
+        // Far longer than the test may take: only the request can end the wait.
+        const Claim claim =
+            claimInstance(instance, QStringLiteral("x"), 30000, [&] { return terminated; });
+        holder.kill();
+        holder.waitForFinished(10000);
+        QCOMPARE(claim, Claim::Refused);
+        QVERIFY(terminated);
+        QVERIFY(m_boxes.isEmpty());
         QVERIFY(!instance.isPrimary());
     }
 
