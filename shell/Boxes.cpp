@@ -121,10 +121,7 @@ void keepTitleWhole(QMessageBox &box)
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!grid)
         return;
-    constexpr int FrameButtons = 120;
-    QFont titleFont = box.font();
-    titleFont.setBold(true);
-    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + FrameButtons;
+    const int width = Boxes::titleWidth(box, box.windowTitle());
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
@@ -251,6 +248,15 @@ void Boxes::closeNotices()
 bool Boxes::isBox(const QObject *window)
 {
     return window && window->property(BoxProperty).toBool();
+}
+
+int Boxes::titleWidth(const QWidget &window, const QString &title)
+{
+    // What the frame puts in the title bar beside the title: the window's icon and its buttons.
+    constexpr int FrameButtons = 120;
+    QFont bold = window.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(title) + FrameButtons;
 }
 
 int Boxes::depth()

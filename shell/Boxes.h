@@ -42,6 +42,10 @@ void closeNotices();
 // window below is no new visit of that window.
 bool isBox(const QObject *window);
 
+// The width at which the window manager's frame shows the whole title of window (written in a
+// bold face about the size of the window's own, beside the frame's icon and buttons).
+int titleWidth(const QWidget &window, const QString &title);
+
 // How many boxes are open now (a box can open another); notices do not count.
 int depth();
 

@@ -5,23 +5,9 @@
 #include "Forms.h"
 #include "ui_TfMesageDlg.h"
 
-#include <QFontMetrics>
-
 namespace {
 
 constexpr int ButtonAloneX = 29;
-// What the window manager's frame puts in the title bar beside the caption: the window's icon and
-// its buttons.
-constexpr int FrameButtons = 120;
-
-// The width at which the frame shows the whole caption, written in a bold face about the size of
-// the form's own.
-int captionWidth(const QWidget &form, const QString &caption)
-{
-    QFont bold = form.font();
-    bold.setBold(true);
-    return QFontMetrics(bold).horizontalAdvance(caption) + FrameButtons;
-}
 
 } // namespace
 
@@ -67,7 +53,7 @@ bool showMesageDlg(const QString &Msg, const QString &Caption, bool OneButton)
     ui.cxButton2->setVisible(!OneButton);
     // A form narrower than its caption shows it cut ("П… ие"): it grows for it, and the button
     // panel keeps its place in the middle.
-    const int grown = captionWidth(*fMesageDlg, Caption) - fMesageDlg->width();
+    const int grown = Boxes::titleWidth(*fMesageDlg, Caption) - fMesageDlg->width();
     if (grown > 0) {
         fMesageDlg->resize(fMesageDlg->width() + grown, fMesageDlg->height());
         ui.pnButtons->move(ui.pnButtons->x() + grown / 2, ui.pnButtons->y());
