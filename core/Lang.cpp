@@ -101,7 +101,8 @@ void openDesktopLanguage()
     default:
         break;
     }
-    openLanguageFile(name);
+    // Qt's own texts (a box's buttons) in the same language.
+    useQtTexts(languageFiles.locale(openLanguageFile(name)));
 }
 
 void keepTexts()
