@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
@@ -57,6 +59,31 @@ bool hasLongWord(const QString &text)
     return false;
 }
 
+// Whether a key replaces or removes the selection when the editor handles it.
+bool editsSelection(const QKeyEvent *event)
+{
+    static const QKeySequence::StandardKey edits[] = {QKeySequence::Cut,
+                                                      QKeySequence::Paste,
+                                                      QKeySequence::Delete,
+                                                      QKeySequence::Backspace,
+                                                      QKeySequence::DeleteEndOfWord,
+                                                      QKeySequence::DeleteStartOfWord,
+                                                      QKeySequence::DeleteEndOfLine,
+                                                      QKeySequence::DeleteCompleteLine,
+                                                      QKeySequence::InsertParagraphSeparator,
+                                                      QKeySequence::InsertLineSeparator};
+    for (const QKeySequence::StandardKey key : edits) {
+        if (event->matches(key))
+            return true;
+    }
+    if (event->key() == Qt::Key_Backspace)
+        return true;
+    // Text typed with Ctrl held is a shortcut, not text.
+    const QString text = event->text();
+    return !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\t')) &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
 } // namespace
 
 TRichEdit::TRichEdit(QWidget *parent)
@@ -93,6 +120,71 @@ void TRichEdit::followLongParagraphs(int position, int /*removed*/, int added)
         longWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
     if (wordWrapMode() != mode)
         setWordWrapMode(mode);
+}
+
+void TRichEdit::replacingSelection(const std::function<void()> &edit)
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() || isReadOnly()) {
+        edit();
+        return;
+    }
+    // Qt invalidates a paragraph's layout once for every run of characters it removes from it,
+    // at a cost that grows with the paragraph's lines: the selection of a note of 800,000 runs in
+    // one paragraph took a minute to remove. Without lines that costs next to nothing, and the
+    // changed paragraphs are laid out again anyway.
+    QTextDocument *doc = document();
+    const QTextBlock last = doc->findBlock(cursor.selectionEnd());
+    const int from = doc->findBlock(cursor.selectionStart()).position();
+    const int to = last.position() + last.length();
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next())
+        block.layout()->clearLayout();
+    int changes = 0;
+    int changedAt = 0;
+    int removed = 0;
+    int added = 0;
+    const QMetaObject::Connection watch =
+        connect(doc, &QTextDocument::contentsChange, this, [&](int position, int out, int in) {
+            ++changes;
+            changedAt = position;
+            removed = out;
+            added = in;
+        });
+    edit();
+    disconnect(watch);
+    // The document lays out again the paragraphs it changed; what else lost its lines is laid
+    // out here.
+    if (changes == 0) {
+        doc->markContentsDirty(from, to - from);
+    } else if (changes > 1) {
+        doc->markContentsDirty(0, doc->characterCount());
+    } else {
+        const int changedFrom = doc->findBlock(changedAt).position();
+        const QTextBlock changedLast = doc->findBlock(changedAt + added);
+        const int changedTo = changedLast.position() + changedLast.length();
+        const int end = to + added - removed;
+        if (from < changedFrom)
+            doc->markContentsDirty(from, changedFrom - from);
+        if (changedTo < end)
+            doc->markContentsDirty(changedTo, end - changedTo);
+    }
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (editsSelection(event))
+        replacingSelection([&] { QTextEdit::keyPressEvent(event); });
+    else
+        QTextEdit::keyPressEvent(event);
+}
+
+void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (event->commitString().isEmpty() && event->preeditString().isEmpty())
+        QTextEdit::inputMethodEvent(event);
+    else
+        replacingSelection([&] { QTextEdit::inputMethodEvent(event); });
 }
 
 int TRichEdit::oneLineHeight() const
@@ -154,6 +246,16 @@ void TRichEdit::contextMenuEvent(QContextMenuEvent *event)
         item->setText(copy + QLatin1Char('\t') +
                       QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText));
     }
+    // Cutting and deleting from the menu go the way the keys go.
+    if (QAction *item = menu->findChild<QAction *>(QStringLiteral("edit-cut"))) {
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        connect(item, &QAction::triggered, this, [this] { replacingSelection([this] { cut(); }); });
+    }
+    if (QAction *item = menu->findChild<QAction *>(QStringLiteral("edit-delete"))) {
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        connect(item, &QAction::triggered, this,
+                [this] { replacingSelection([this] { textCursor().removeSelectedText(); }); });
+    }
     menu->popup(event->globalPos());
 }
 
@@ -181,6 +283,11 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
+    replacingSelection([&] { insertStorable(source); });
+}
+
+void TRichEdit::insertStorable(const QMimeData *source)
+{
     if (!source->hasHtml()) {
         textCursor().insertText(source->text());
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTextEdit>
+#include <functional>
 
 // A note's rich-text editor. It keeps only what the note's storage can hold: pasted content
 // arrives as text with character formats, and dropped files are not inserted as text.
@@ -21,6 +22,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -31,6 +34,11 @@ protected:
 
 private:
     void followLongParagraphs(int position, int removed, int added);
+    // Runs edit, which may replace or remove the selection, so that removing a selection of many
+    // format runs costs time in proportion to the runs, not to runs times lines.
+    void replacingSelection(const std::function<void()> &edit);
+    // Inserts what source holds with the character formats a note can store.
+    void insertStorable(const QMimeData *source);
     void endSelecting();
 
     bool m_selecting = false; // the left button is held: the text is read-only meanwhile

@@ -2,6 +2,7 @@
 #include "Lang.h"
 #include "NoteFixture.h"
 #include "ProgramState.h"
+#include "Rtf.h"
 #include "Settings.h"
 #include "TFunctional.h"
 #include "TPSplitter.h"
@@ -21,8 +22,11 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -267,6 +271,110 @@ private slots:
             {SettingKey::fontUnder, format.fontUnderline()},
             {SettingKey::fontStrike, format.fontStrikeOut()}};
         QCOMPARE(shown.value(SettingKey(key)), on);
+    }
+
+    // A selection of many format runs in long paragraphs is replaced by typing, a paste, a cut or
+    // Delete; undone and redone, the text comes back with its formats. Whatever the keys did,
+    // every paragraph is laid out again, the one after the selection too, so that none is left
+    // blank on the screen.
+    void replacingManyRuns_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("wholeText");
+        QTest::addColumn<QString>("replacement"); // null: the keys change nothing
+        for (bool whole : {true, false}) {
+            const char *part = whole ? "whole text" : "two long paragraphs";
+            QTest::addRow("%s typed over", part) << "type" << whole << "x";
+            QTest::addRow("%s pasted over", part) << "paste" << whole << "pasted";
+            QTest::addRow("%s deleted", part) << "delete" << whole << "";
+            QTest::addRow("%s cut", part) << "cut" << whole << "";
+            QTest::addRow("%s deleted from the menu", part) << "menu" << whole << "";
+            QTest::addRow("%s kept by Shift+Left", part) << "shift" << whole << QString();
+            QTest::addRow("%s kept by a paste of nothing", part) << "nothing" << whole << QString();
+            QTest::addRow("%s selected, a change at the end undone", part)
+                << "undo" << whole << QString();
+        }
+    }
+    void replacingManyRuns()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, wholeText);
+        QFETCH(QString, replacement);
+        QByteArray runs;
+        for (int i = 0; i < 12000; ++i)
+            runs += QByteArrayList{"\\b a\\b0 ", "\\i b\\i0 ", "\\ul c\\ul0 ", "d "}.at(i % 4);
+        const int id = insertNote();
+        pDB->CMD(QStringLiteral("update objects set data=? where nid_object=?"),
+                 {"{\\rtf1\\ansi first\\par " + runs + "\\par " + runs + "\\par " + runs +
+                      "\\par last\\par}",
+                  id});
+        TfSObject *note = load(id);
+        TRichEdit *editor = note->sObject()->funcobj;
+        QTextDocument *doc = editor->document();
+        QVERIFY(doc->findBlockByNumber(1).length() > TRichEdit::LongParagraph);
+        auto laidOut = [doc] {
+            for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+                if (block.layout()->lineCount() == 0)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(laidOut());
+        const QString text = doc->toPlainText();
+        const QByteArray stored = Rtf::write(*doc);
+        if (how == QLatin1String("undo")) {
+            editor->moveCursor(QTextCursor::End);
+            QTest::keyClick(editor, Qt::Key_Y);
+        }
+        QTextCursor selection(doc);
+        if (wholeText) {
+            selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        } else {
+            // The text of the two paragraphs of runs and the break between them.
+            selection.setPosition(doc->findBlockByNumber(1).position());
+            selection.setPosition(doc->findBlockByNumber(3).position() - 1,
+                                  QTextCursor::KeepAnchor);
+        }
+        const QString left = replacement.isNull()
+                                 ? text
+                                 : text.left(selection.selectionStart()) + replacement +
+                                       text.mid(selection.selectionEnd());
+        editor->setTextCursor(selection);
+        if (how == QLatin1String("type")) {
+            QTest::keyClick(editor, Qt::Key_X);
+        } else if (how == QLatin1String("paste")) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+            QTest::keySequence(editor, QKeySequence::Paste);
+        } else if (how == QLatin1String("delete")) {
+            QTest::keyClick(editor, Qt::Key_Delete);
+        } else if (how == QLatin1String("nothing")) {
+            QGuiApplication::clipboard()->clear();
+            QTest::keySequence(editor, QKeySequence::Paste);
+        } else if (how == QLatin1String("cut")) {
+            QTest::keySequence(editor, QKeySequence::Cut);
+        } else if (how == QLatin1String("menu")) {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5));
+            QCoreApplication::sendEvent(editor->viewport(), &event);
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            menu->findChild<QAction *>(QStringLiteral("edit-delete"))->trigger();
+            menu->close();
+        } else if (how == QLatin1String("undo")) {
+            QTest::keySequence(editor, QKeySequence::Undo);
+        } else {
+            QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+        }
+        QCOMPARE(doc->toPlainText(), left);
+        QTRY_VERIFY(laidOut());
+        if (replacement.isNull())
+            return;
+        QTest::keySequence(editor, QKeySequence::Undo);
+        QCOMPARE(doc->toPlainText(), text);
+        QCOMPARE(Rtf::write(*doc), stored);
+        QTRY_VERIFY(laidOut());
+        QTest::keySequence(editor, QKeySequence::Redo);
+        QCOMPARE(doc->toPlainText(), left);
+        QTRY_VERIFY(laidOut());
     }
 
     // ---- the strip ----
