@@ -202,7 +202,8 @@ void TRichEdit::mousePressEvent(QMouseEvent *event)
 {
     // While the left button is held for selecting, a drag can neither move nor change the text.
     // The other buttons keep their usual meaning: the context menu, pasting the selection.
-    if (event->button() == Qt::LeftButton) {
+    // A text that is read-only anyway (the archive's preview) stays so after the release.
+    if (event->button() == Qt::LeftButton && !isReadOnly()) {
         m_selecting = true;
         setReadOnly(true);
     }

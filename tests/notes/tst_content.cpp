@@ -1,6 +1,7 @@
 #include "Guarded.h"
 #include "Lang.h"
 #include "NoteFixture.h"
+#include "NoteRows.h"
 #include "ProgramState.h"
 #include "Rtf.h"
 #include "Settings.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 using Sizes = QList<QSize>;
 using Ints = QList<int>;
@@ -353,7 +356,8 @@ private slots:
         } else if (how == QLatin1String("cut")) {
             QTest::keySequence(editor, QKeySequence::Cut);
         } else if (how == QLatin1String("menu")) {
-            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5));
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    editor->viewport()->mapToGlobal(QPoint(5, 5)));
             QCoreApplication::sendEvent(editor->viewport(), &event);
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(menu);
@@ -597,6 +601,46 @@ private slots:
                  QImage::fromData(stored).convertToFormat(QImage::Format_RGB32));
         // A note without text is named after its first picture.
         QCOMPARE(note->sObject()->getFirstLine(), QStringLiteral("dropped") + type);
+    }
+
+    // The picture strip stands above the text, right under the shortcut icons when there are
+    // any: in the note and in the archive's preview, which has no icons.
+    void stripAboveTheText_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("note") << false;
+        QTest::newRow("preview") << true;
+    }
+    void stripAboveTheText()
+    {
+        QFETCH(bool, preview);
+        const int id = insertNote(100);
+        insertPicture(id, encoded(gradient(QSize(80, 60)), "PNG"), QStringLiteral(".png"));
+        pDB->CMD(QStringLiteral("update objects set data=?, ShortCuts=? where nid_object=?"),
+                 {QByteArray("{\\rtf1\\ansi text\\par}"),
+                  QStringLiteral("/files/a.txt") + QChar(0x00FB), id});
+        std::unique_ptr<TfSObject> archived;
+        TfSObject *note = nullptr;
+        if (preview) {
+            archived = std::make_unique<TfSObject>(NoteFixture::settings(), nullptr,
+                                                   TfSObject::Mode::Preview);
+            archived->resize(300, 250);
+            archived->loadPreview(id, *noteRow(id));
+            archived->show();
+            note = archived.get();
+        } else {
+            note = load(id);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *strip = note->sObject()->form->pnScroller;
+        QWidget *text = note->sObject()->funcobj;
+        QVERIFY(strip->isVisible());
+        QVERIFY(strip->height() > TPSplitter::Margin);
+        QVERIFY(strip->geometry().bottom() < text->geometry().top());
+        if (!preview)
+            QVERIFY(note->lvIcons->geometry().bottom() < strip->geometry().top());
+        QVERIFY(text->geometry().bottom() < note->Panel2->height());
     }
 
     void undecodableRowsShowPlaceholders()
