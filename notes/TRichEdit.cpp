@@ -122,24 +122,18 @@ void TRichEdit::followLongParagraphs(int position, int /*removed*/, int added)
         setWordWrapMode(mode);
 }
 
-void TRichEdit::replacingSelection(const std::function<void()> &edit)
+void TRichEdit::withoutLines(const QList<QTextBlock> &blocks, const std::function<void()> &edit)
 {
-    const QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection() || isReadOnly()) {
-        edit();
-        return;
-    }
     // Qt invalidates a paragraph's layout once for every run of characters it removes from it,
     // at a cost that grows with the paragraph's lines: the selection of a note of 800,000 runs in
-    // one paragraph took a minute to remove. Without lines that costs next to nothing, and the
-    // changed paragraphs are laid out again anyway.
-    QTextDocument *doc = document();
-    const QTextBlock last = doc->findBlock(cursor.selectionEnd());
-    const int from = doc->findBlock(cursor.selectionStart()).position();
-    const int to = last.position() + last.length();
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to;
-         block = block.next())
+    // one paragraph took a minute to remove, and as long to redo. Without lines that costs next
+    // to nothing, and the changed paragraphs are laid out again anyway.
+    QList<std::pair<int, int>> cleared; // start and end of each paragraph
+    for (const QTextBlock &block : blocks) {
         block.layout()->clearLayout();
+        cleared.append({block.position(), block.position() + block.length()});
+    }
+    QTextDocument *doc = document();
     int changes = 0;
     int changedAt = 0;
     int removed = 0;
@@ -153,28 +147,62 @@ void TRichEdit::replacingSelection(const std::function<void()> &edit)
         });
     edit();
     disconnect(watch);
-    // The document lays out again the paragraphs it changed; what else lost its lines is laid
-    // out here.
-    if (changes == 0) {
-        doc->markContentsDirty(from, to - from);
-    } else if (changes > 1) {
+    if (cleared.isEmpty())
+        return;
+    if (changes > 1) {
         doc->markContentsDirty(0, doc->characterCount());
-    } else {
-        const int changedFrom = doc->findBlock(changedAt).position();
-        const QTextBlock changedLast = doc->findBlock(changedAt + added);
-        const int changedTo = changedLast.position() + changedLast.length();
-        const int end = to + added - removed;
-        if (from < changedFrom)
-            doc->markContentsDirty(from, changedFrom - from);
-        if (changedTo < end)
-            doc->markContentsDirty(changedTo, end - changedTo);
+        return;
     }
+    // The document lays out again the paragraphs it changed; the others that lost their lines
+    // are laid out here.
+    const int changedFrom = changes == 0 ? 0 : doc->findBlock(changedAt).position();
+    const QTextBlock changedLast = doc->findBlock(changedAt + added);
+    const int changedTo = changes == 0 ? 0 : changedLast.position() + changedLast.length();
+    for (const auto &[start, end] : std::as_const(cleared)) {
+        if (changes == 0 || end <= changedFrom)
+            doc->markContentsDirty(start, end - start);
+        else if (start >= changedAt + removed && start + added - removed >= changedTo)
+            doc->markContentsDirty(start + added - removed, end - start);
+    }
+}
+
+void TRichEdit::replacingSelection(const std::function<void()> &edit)
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() || isReadOnly()) {
+        edit();
+        return;
+    }
+    QList<QTextBlock> blocks;
+    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    for (QTextBlock block = document()->findBlock(cursor.selectionStart()); block.isValid();
+         block = block.next()) {
+        blocks.append(block);
+        if (block == last)
+            break;
+    }
+    withoutLines(blocks, edit);
+}
+
+void TRichEdit::undoingOrRedoing(const std::function<void()> &step)
+{
+    // What an undo or a redo changes is not known before: every long paragraph loses its lines.
+    QList<QTextBlock> blocks;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.length() > LongParagraph)
+            blocks.append(block);
+    }
+    withoutLines(blocks, step);
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)
 {
+    const bool undoes = event->matches(QKeySequence::Undo) && document()->isUndoAvailable();
+    const bool redoes = event->matches(QKeySequence::Redo) && document()->isRedoAvailable();
     if (editsSelection(event))
         replacingSelection([&] { QTextEdit::keyPressEvent(event); });
+    else if ((undoes || redoes) && !isReadOnly())
+        undoingOrRedoing([&] { QTextEdit::keyPressEvent(event); });
     else
         QTextEdit::keyPressEvent(event);
 }
@@ -247,7 +275,7 @@ void TRichEdit::contextMenuEvent(QContextMenuEvent *event)
         item->setText(copy + QLatin1Char('\t') +
                       QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText));
     }
-    // Cutting and deleting from the menu go the way the keys go.
+    // Cutting, deleting, undoing and redoing from the menu go the way the keys go.
     if (QAction *item = menu->findChild<QAction *>(QStringLiteral("edit-cut"))) {
         disconnect(item, &QAction::triggered, nullptr, nullptr);
         connect(item, &QAction::triggered, this, [this] { replacingSelection([this] { cut(); }); });
@@ -256,6 +284,14 @@ void TRichEdit::contextMenuEvent(QContextMenuEvent *event)
         disconnect(item, &QAction::triggered, nullptr, nullptr);
         connect(item, &QAction::triggered, this,
                 [this] { replacingSelection([this] { textCursor().removeSelectedText(); }); });
+    }
+    if (QAction *item = menu->findChild<QAction *>(QStringLiteral("edit-undo"))) {
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        connect(item, &QAction::triggered, this, [this] { undoingOrRedoing([this] { undo(); }); });
+    }
+    if (QAction *item = menu->findChild<QAction *>(QStringLiteral("edit-redo"))) {
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        connect(item, &QAction::triggered, this, [this] { undoingOrRedoing([this] { redo(); }); });
     }
     menu->popup(event->globalPos());
 }

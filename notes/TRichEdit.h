@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <functional>
 
@@ -34,9 +36,15 @@ protected:
 
 private:
     void followLongParagraphs(int position, int removed, int added);
-    // Runs edit, which may replace or remove the selection, so that removing a selection of many
-    // format runs costs time in proportion to the runs, not to runs times lines.
+    // Runs edit with the line layouts of blocks thrown away first, so that removing many format
+    // runs from them costs time in proportion to the runs, not to runs times lines; what edit
+    // leaves unchanged of them is laid out again.
+    void withoutLines(const QList<QTextBlock> &blocks, const std::function<void()> &edit);
+    // Runs edit, which may replace or remove the selection, without the lines of the selected
+    // paragraphs.
     void replacingSelection(const std::function<void()> &edit);
+    // Runs an undo or a redo without the lines of the long paragraphs.
+    void undoingOrRedoing(const std::function<void()> &step);
     // Inserts what source holds with the character formats a note can store.
     void insertStorable(const QMimeData *source);
     void endSelecting();
