@@ -62,10 +62,9 @@ void TfSObject::loadFromRow(TDataSet &row, const std::function<void()> &placed)
     m_sObject->readData();
     showDragBar();
     setButtonPanel(true, true);
-    const QString firstLine = m_sObject->getFirstLine();
-    setWindowTitle(firstLine);
+    showTitle();
     if (m_state == 0)
-        lbCaption->setText(firstLine);
+        lbCaption->setText(m_sObject->getFirstLine());
 }
 
 void TfSObject::loadPreview(int id, TDataSet &row)

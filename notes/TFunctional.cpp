@@ -9,6 +9,7 @@
 #include "TRichEdit.h"
 #include "TfFunctional.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -76,7 +77,7 @@ QTextCharFormat newNoteFormat(const Settings &settings)
 TFunctional::TFunctional(int ptypeObject, const Settings &settings, QObject *parent)
     : QObject(parent)
     , typeObject(ptypeObject)
-    , m_settings(settings)
+    , m_noteFormat(newNoteFormat(settings))
 {
     form = new TfFunctional(settings);
     funcobj = new TRichEdit;
@@ -84,7 +85,32 @@ TFunctional::TFunctional(int ptypeObject, const Settings &settings, QObject *par
     if (settings.fontSize() > 0)
         font.setPointSize(settings.fontSize());
     funcobj->document()->setDefaultFont(font);
-    funcobj->setCurrentCharFormat(newNoteFormat(settings));
+    keepNoteFormat();
+    connect(funcobj->document(), &QTextDocument::contentsChanged, this,
+            &TFunctional::keepNoteFormat);
+}
+
+void TFunctional::keepNoteFormat()
+{
+    // The one empty paragraph left carries the format, so that a click into it, which forgets
+    // the editor's current format, forgets nothing.
+    QTextDocument *doc = funcobj->document();
+    if (!doc->isEmpty() || doc->begin().charFormat() == m_noteFormat)
+        return;
+    QTextCursor cursor(doc);
+    if (doc->isUndoAvailable()) {
+        // Undoing what emptied the text undoes this too.
+        cursor.joinPreviousEditBlock();
+        cursor.setBlockCharFormat(m_noteFormat);
+        cursor.endEditBlock();
+    } else {
+        // A new note, or one loaded empty: nothing to undo here, and nothing changed.
+        doc->setUndoRedoEnabled(false);
+        cursor.setBlockCharFormat(m_noteFormat);
+        doc->setUndoRedoEnabled(true);
+        doc->setModified(false);
+    }
+    funcobj->setCurrentCharFormat(m_noteFormat);
 }
 
 TFunctional::~TFunctional()
@@ -100,11 +126,14 @@ void TFunctional::readData()
     const auto ds = noteRow(idObj);
     const QByteArray data = ds->FieldByName(QStringLiteral("data")).SaveToBytes();
     if (!data.isEmpty())
-        Rtf::read(data, funcobj->document(), newNoteFormat(m_settings));
-    funcobj->setCurrentCharFormat(newNoteFormat(m_settings));
+        Rtf::read(data, funcobj->document(), m_noteFormat);
+    // The note opens at its start, and what is typed there takes the format found there.
+    funcobj->moveCursor(QTextCursor::Start);
+    funcobj->verticalScrollBar()->setValue(0);
+    keepNoteFormat();
     // The text as stored counts as unchanged.
     funcobj->document()->setModified(false);
-    form->readPictures(funcobj->parentWidget());
+    form->readPictures(funcobj);
 }
 
 void TFunctional::saveData()

@@ -3,9 +3,9 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QTextCharFormat>
 
 class QImage;
-class QTextCharFormat;
 class Settings;
 class TDataSet;
 class TRichEdit;
@@ -49,8 +49,15 @@ public:
     void setColor(const QColor &cl);
     void insertText(const QString &s);
 
+    // The format of the note's text where nothing else is given: the new-note font of the
+    // settings as they were when the content was made.
+    const QTextCharFormat &noteFormat() const { return m_noteFormat; }
+
 private:
-    const Settings &m_settings;
+    // A text emptied of every character keeps the note's format for what is typed next.
+    void keepNoteFormat();
+
+    QTextCharFormat m_noteFormat;
 };
 
 // The character format of a new note's text, from the new-note font settings.

@@ -1,7 +1,11 @@
 #include "TRichEdit.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -53,6 +57,31 @@ bool hasLongWord(const QString &text)
     return false;
 }
 
+// Whether a key replaces or removes the selection when the editor handles it.
+bool editsSelection(const QKeyEvent *event)
+{
+    static const QKeySequence::StandardKey edits[] = {QKeySequence::Cut,
+                                                      QKeySequence::Paste,
+                                                      QKeySequence::Delete,
+                                                      QKeySequence::Backspace,
+                                                      QKeySequence::DeleteEndOfWord,
+                                                      QKeySequence::DeleteStartOfWord,
+                                                      QKeySequence::DeleteEndOfLine,
+                                                      QKeySequence::DeleteCompleteLine,
+                                                      QKeySequence::InsertParagraphSeparator,
+                                                      QKeySequence::InsertLineSeparator};
+    for (const QKeySequence::StandardKey key : edits) {
+        if (event->matches(key))
+            return true;
+    }
+    if (event->key() == Qt::Key_Backspace)
+        return true;
+    // Text typed with Ctrl held is a shortcut, not text.
+    const QString text = event->text();
+    return !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\t')) &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
 } // namespace
 
 TRichEdit::TRichEdit(QWidget *parent)
@@ -91,6 +120,99 @@ void TRichEdit::followLongParagraphs(int position, int /*removed*/, int added)
         setWordWrapMode(mode);
 }
 
+void TRichEdit::withoutLines(const QList<QTextBlock> &blocks, const std::function<void()> &edit)
+{
+    // Qt invalidates a paragraph's layout once for every run of characters it removes from it,
+    // at a cost that grows with the paragraph's lines: the selection of a note of 800,000 runs in
+    // one paragraph took a minute to remove, and as long to redo. Without lines that costs next
+    // to nothing, and the changed paragraphs are laid out again anyway.
+    QList<std::pair<int, int>> cleared; // start and end of each paragraph
+    for (const QTextBlock &block : blocks) {
+        block.layout()->clearLayout();
+        cleared.append({block.position(), block.position() + block.length()});
+    }
+    QTextDocument *doc = document();
+    int changes = 0;
+    int changedAt = 0;
+    int removed = 0;
+    int added = 0;
+    const QMetaObject::Connection watch =
+        connect(doc, &QTextDocument::contentsChange, this, [&](int position, int out, int in) {
+            ++changes;
+            changedAt = position;
+            removed = out;
+            added = in;
+        });
+    edit();
+    disconnect(watch);
+    if (cleared.isEmpty())
+        return;
+    if (changes > 1) {
+        doc->markContentsDirty(0, doc->characterCount());
+        return;
+    }
+    // The document lays out again the paragraphs it changed; the others that lost their lines
+    // are laid out here.
+    const int changedFrom = changes == 0 ? 0 : doc->findBlock(changedAt).position();
+    const QTextBlock changedLast = doc->findBlock(changedAt + added);
+    const int changedTo = changes == 0 ? 0 : changedLast.position() + changedLast.length();
+    for (const auto &[start, end] : std::as_const(cleared)) {
+        if (changes == 0 || end <= changedFrom)
+            doc->markContentsDirty(start, end - start);
+        else if (start >= changedAt + removed && start + added - removed >= changedTo)
+            doc->markContentsDirty(start + added - removed, end - start);
+    }
+}
+
+void TRichEdit::replacingSelection(const std::function<void()> &edit)
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() || isReadOnly()) {
+        edit();
+        return;
+    }
+    QList<QTextBlock> blocks;
+    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    for (QTextBlock block = document()->findBlock(cursor.selectionStart()); block.isValid();
+         block = block.next()) {
+        blocks.append(block);
+        if (block == last)
+            break;
+    }
+    withoutLines(blocks, edit);
+}
+
+void TRichEdit::undoingOrRedoing(const std::function<void()> &step)
+{
+    // What an undo or a redo changes is not known before: every long paragraph loses its lines.
+    QList<QTextBlock> blocks;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.length() > LongParagraph)
+            blocks.append(block);
+    }
+    withoutLines(blocks, step);
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent *event)
+{
+    const bool undoes = event->matches(QKeySequence::Undo) && document()->isUndoAvailable();
+    const bool redoes = event->matches(QKeySequence::Redo) && document()->isRedoAvailable();
+    if (editsSelection(event))
+        replacingSelection([&] { QTextEdit::keyPressEvent(event); });
+    else if ((undoes || redoes) && !isReadOnly())
+        undoingOrRedoing([&] { QTextEdit::keyPressEvent(event); });
+    else
+        QTextEdit::keyPressEvent(event);
+}
+
+void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (event->commitString().isEmpty() && event->preeditString().isEmpty())
+        QTextEdit::inputMethodEvent(event);
+    else
+        replacingSelection([&] { QTextEdit::inputMethodEvent(event); });
+}
+
 int TRichEdit::oneLineHeight() const
 {
     const QFontMetrics metrics(document()->defaultFont());
@@ -106,7 +228,8 @@ void TRichEdit::mousePressEvent(QMouseEvent *event)
 {
     // While the left button is held for selecting, a drag can neither move nor change the text.
     // The other buttons keep their usual meaning: the context menu, pasting the selection.
-    if (event->button() == Qt::LeftButton) {
+    // A text that is read-only anyway (the archive's preview) stays so after the release.
+    if (event->button() == Qt::LeftButton && !isReadOnly()) {
         m_selecting = true;
         setReadOnly(true);
     }
@@ -144,6 +267,18 @@ void TRichEdit::contextMenuEvent(QContextMenuEvent *event)
     // Every item is Qt's own, in the interface language through Qt's translations.
     QMenu *menu = createStandardContextMenu(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Cutting, deleting, undoing and redoing from the menu go the way the keys go.
+    const auto rewire = [menu](const char *name, const std::function<void()> &action) {
+        if (QAction *item = menu->findChild<QAction *>(QLatin1String(name))) {
+            disconnect(item, &QAction::triggered, nullptr, nullptr);
+            connect(item, &QAction::triggered, item, action);
+        }
+    };
+    rewire("edit-cut", [this] { replacingSelection([this] { cut(); }); });
+    rewire("edit-delete",
+           [this] { replacingSelection([this] { textCursor().removeSelectedText(); }); });
+    rewire("edit-undo", [this] { undoingOrRedoing([this] { undo(); }); });
+    rewire("edit-redo", [this] { undoingOrRedoing([this] { redo(); }); });
     menu->popup(event->globalPos());
 }
 
@@ -171,6 +306,11 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
+    replacingSelection([&] { insertStorable(source); });
+}
+
+void TRichEdit::insertStorable(const QMimeData *source)
+{
     if (!source->hasHtml()) {
         textCursor().insertText(source->text());
         return;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <functional>
 
 // A note's rich-text editor. It keeps only what the note's storage can hold: pasted content
 // arrives as text with character formats, and dropped files are not inserted as text.
@@ -21,6 +24,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -31,6 +36,17 @@ protected:
 
 private:
     void followLongParagraphs(int position, int removed, int added);
+    // Runs edit with the line layouts of blocks thrown away first, so that removing many format
+    // runs from them costs time in proportion to the runs, not to runs times lines; what edit
+    // leaves unchanged of them is laid out again.
+    void withoutLines(const QList<QTextBlock> &blocks, const std::function<void()> &edit);
+    // Runs edit, which may replace or remove the selection, without the lines of the selected
+    // paragraphs.
+    void replacingSelection(const std::function<void()> &edit);
+    // Runs an undo or a redo without the lines of the long paragraphs.
+    void undoingOrRedoing(const std::function<void()> &step);
+    // Inserts what source holds with the character formats a note can store.
+    void insertStorable(const QMimeData *source);
     void endSelecting();
 
     bool m_selecting = false; // the left button is held: the text is read-only meanwhile

@@ -413,12 +413,13 @@ QList<PicturePanel *> TfFunctional::picturePanels() const
     return scroller->findChildren<PicturePanel *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void TfFunctional::lendStrip(QWidget *notePanel)
+void TfFunctional::lendStrip(QWidget *text)
 {
+    QWidget *notePanel = text ? text->parentWidget() : nullptr;
     if (!notePanel || pnScroller->parentWidget() == notePanel)
         return;
     if (auto *box = qobject_cast<QBoxLayout *>(notePanel->layout()))
-        box->insertWidget(qMin(1, box->count()), pnScroller);
+        box->insertWidget(qMax(0, box->indexOf(text)), pnScroller);
     else
         pnScroller->setParent(notePanel);
 }
@@ -629,7 +630,7 @@ PicturePanel *TfFunctional::appendPicture(const QByteArray &bytes, const QString
     return panel;
 }
 
-void TfFunctional::readPictures(QWidget *notePanel)
+void TfFunctional::readPictures(QWidget *text)
 {
     // One picture's bytes in memory at a time, however many a note holds.
     const auto ds = notePictures(idObj);
@@ -639,7 +640,7 @@ void TfFunctional::readPictures(QWidget *notePanel)
                       ds->FieldByName(QStringLiteral("fileName")).AsString(), key);
     }
     if (!picturePanels().isEmpty()) {
-        lendStrip(notePanel);
+        lendStrip(text);
         pnScroller->show();
     }
     setVisibleImgScroll();

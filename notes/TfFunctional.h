@@ -150,9 +150,9 @@ public:
     // The picture panels of the strip, left to right.
     QList<QWidget *> picturePanelWidgets() const;
     QList<PicturePanel *> picturePanels() const;
-    // Puts the strip into a note's content area, right under its shortcut list (the first
-    // widget of the area's box layout).
-    void lendStrip(QWidget *notePanel);
+    // Puts the strip into a note's content area, right above its text (and so under its
+    // shortcut list, when it has one).
+    void lendStrip(QWidget *text);
     // The strip's height as it is stored (PictureHeight), before the pictures are read.
     void setStripHeight(int height);
     // Shows the strip at its stored height, or lower when the note has only room pixels for it
@@ -177,9 +177,9 @@ public:
     // The copy item of a loaded picture's menu: the picture goes to the clipboard.
     void N1Click(QAction *item);
 
-    // Loads the note's stored pictures into the strip; the strip goes into notePanel when the
-    // note has any.
-    void readPictures(QWidget *notePanel);
+    // Loads the note's stored pictures into the strip; the strip goes above text when the note
+    // has any.
+    void readPictures(QWidget *text);
     // Appends a picture panel at the right end, as high as the strip, with the copy menu, and
     // returns it. tag is the picture's nid_picture, 0 while it is not stored yet (the panel then
     // keeps the bytes).

@@ -1,5 +1,6 @@
 #include "TfSObject.h"
 
+#include "CaptionLabel.h"
 #include "Errors.h"
 #include "Failure.h"
 #include "Glyphs.h"
@@ -45,7 +46,6 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QSlider>
-#include <QStyleHints>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -67,6 +67,8 @@ std::function<qint64()> TfSObject::steadyClock = [] {
 namespace {
 
 constexpr int CaptionBarHeight = 20;
+constexpr int CaptionButtonWidth = 18;
+constexpr int CaptionButtonGap = 1;
 constexpr int ShortcutSeparator = 0x00FB; // "û" ends every stored shortcut path
 constexpr int HeadLength = 255;
 constexpr int MenuCaptionWidth = 120;
@@ -96,7 +98,7 @@ QToolButton *captionButton(const char *name, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    b->setFixedSize(18, 20);
+    b->setFixedSize(CaptionButtonWidth, CaptionBarHeight);
     b->setAutoRaise(true);
     b->setIconSize(QSize(18, 18));
     b->setFocusPolicy(Qt::NoFocus);
@@ -209,7 +211,7 @@ void TfSObject::buildControls()
     auto *bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(2, 0, 0, 0);
     bar->setSpacing(0);
-    lbCaption = new QLabel(Panel1);
+    lbCaption = new CaptionLabel(Panel1);
     lbCaption->setObjectName(QStringLiteral("lbCaption"));
     QPalette captionColours = lbCaption->palette();
     captionColours.setColor(QPalette::WindowText, Qt::blue);
@@ -219,7 +221,7 @@ void TfSObject::buildControls()
     pnBTNs = panel("pnBTNs", Panel1);
     auto *buttons = new QHBoxLayout(pnBTNs);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(1);
+    buttons->setSpacing(CaptionButtonGap);
     bExpress = captionButton("bExpress", pnBTNs);
     bColor = captionButton("bColor", pnBTNs);
     bTopMost = captionButton("bTopMost", pnBTNs);
@@ -230,7 +232,9 @@ void TfSObject::buildControls()
         buttons->addWidget(b);
     bar->addWidget(pnBTNs);
     column->addWidget(Panel1);
-    for (QToolButton *b : {bColor, bOpens, bClose})
+    // The pointer's way over the caption bar: the spot where the panel opened, and the buttons
+    // that keep it open while the pointer is on them.
+    for (QToolButton *b : {bExpress, bColor, bTopMost, bOpens, bArchive, bClose})
         b->installEventFilter(this);
     connect(bExpress, &QToolButton::clicked, this, &TfSObject::bExpressClick);
     // The other buttons store the note.
@@ -345,6 +349,8 @@ void TfSObject::FormCreate()
     lvIcons->setMovement(QListView::Static);
     lvIcons->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvIcons->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keyboard belongs to the text: the icons are opened with the mouse.
+    lvIcons->setFocusPolicy(Qt::NoFocus);
     lvIcons->hide();
     // The scroll bar follows the list's width wherever it comes from.
     lvIcons->installEventFilter(this);
@@ -362,6 +368,8 @@ void TfSObject::FormCreate()
 
     smTrackBar = new QSlider(Qt::Horizontal, Panel5);
     smTrackBar->setObjectName(QStringLiteral("smTrackBar"));
+    // Moved with the mouse only: Home or End typed into the note must not change its opacity.
+    smTrackBar->setFocusPolicy(Qt::NoFocus);
     auto *sliderRow = new QHBoxLayout(Panel5);
     sliderRow->setContentsMargins(2, 0, 2, 0);
     sliderRow->addWidget(smTrackBar);
@@ -431,6 +439,25 @@ void TfSObject::getObject()
     m_imlIcons.clear();
     connect(m_sObject->funcobj->document(), &QTextDocument::contentsChanged, this,
             &TfSObject::textChanged);
+    showTitle();
+}
+
+void TfSObject::showTitle()
+{
+    const QString line = m_sObject ? m_sObject->getFirstLine() : QString();
+    setWindowTitle(line.isEmpty() ? QGuiApplication::applicationDisplayName() : line);
+}
+
+void TfSObject::focusText()
+{
+    // The archive's preview is a part of the archive's window, whose keyboard is its own.
+    if (!m_sObject || m_closed || m_simpleMode)
+        return;
+    // A click on a picture that activated the note selected it for Delete: it keeps the focus.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton &&
+        qobject_cast<PicturePanel *>(focusWidget()))
+        return;
+    m_sObject->funcobj->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool TfSObject::saveParams()
@@ -463,6 +490,31 @@ bool TfSObject::saveParams()
                                                             : NoteColumns::AndSizeAndTop;
     }
     return storeAttributes(m_id, values, columns);
+}
+
+void TfSObject::saveAttributes()
+{
+    if (savesSuspended() || !m_sObject || m_closed || m_simpleMode)
+        return;
+    // While saves fail, the host tries again with the rest; no wait behind the lock meanwhile.
+    if (m_host && m_host->savesFailing()) {
+        m_attributesUnsaved = true;
+        m_saveFailed = true;
+        return;
+    }
+    if (saveParams()) {
+        m_attributesUnsaved = false;
+        return;
+    }
+    m_attributesUnsaved = true;
+    m_saveFailed = true;
+    try {
+        pDB->raiseLastError();
+    } catch (const EDatabaseError &e) {
+        qCWarning(lcNotes, "note %d: its attributes were not saved: %s", m_id, e.what());
+        if (m_host)
+            m_host->autoSaveFailed(e.code(), e.message());
+    }
 }
 
 void TfSObject::saveContent()
@@ -500,6 +552,8 @@ void TfSObject::saveTimerTimer()
 
 void TfSObject::textChanged()
 {
+    if (!m_simpleMode)
+        showTitle();
     // Only what the user changed counts; loading a note's text marks nothing as changed.
     if (m_simpleMode || m_closed || !appStarted || !m_sObject->funcobj->document()->isModified())
         return;
@@ -538,6 +592,9 @@ bool TfSObject::saveAutomatically()
         // Never long behind another program's lock: the person goes on working meanwhile.
         const auto bounded = boundedWait(AutomaticSaveWaitMs);
         saveContent();
+        if (m_attributesUnsaved && !saveParams())
+            pDB->raiseLastError();
+        m_attributesUnsaved = false;
     } catch (const EDatabaseError &e) {
         m_saveFailed = true;
         qCWarning(lcNotes, "note %d was not saved: %s", m_id, e.what());
@@ -688,6 +745,15 @@ void TfSObject::buttonsUnVisible()
     setGlyph(bExpress, Glyphs::express(false));
     for (QToolButton *b : {bColor, bTopMost, bOpens, bArchive, bClose})
         b->hide();
+    m_openedAt = QRect();
+}
+
+bool TfSObject::pressCounts(QObject *button, QEvent *event)
+{
+    if ((button != bClose && button != bArchive) || m_openedAt.isNull())
+        return true;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    return !m_openedAt.contains(mouse->globalPosition().toPoint());
 }
 
 void TfSObject::bExpressClick()
@@ -697,9 +763,11 @@ void TfSObject::bExpressClick()
         buttonsUnVisible();
         return;
     }
+    // Opening puts bClose where bExpress stands: a second click there, however soon, is no
+    // delete.
+    m_openedAt = QRect(bExpress->mapToGlobal(QPoint(0, 0)), bExpress->size());
     m_menu_showed = true;
     buttonsVisible();
-    m_panelOpened.start();
     // A running timer keeps its interval: the panel folds at its next tick.
     if (m_settings.choice(SettingKey::rgAutoClose) == 0 && !Timer1->isActive())
         Timer1->start();
@@ -763,7 +831,7 @@ void TfSObject::bOpensClick()
         lbCaption->clear();
     }
     setRollState(rolled);
-    saveParams();
+    saveAttributes();
 }
 
 void TfSObject::applyTopMost()
@@ -784,7 +852,7 @@ void TfSObject::bTopMostClick()
     // Any stored non-zero value stands for on top; in memory the note keeps -1 or 0.
     m_topmost = m_topmost != 0 ? 0 : -1;
     applyTopMost();
-    saveParams();
+    saveAttributes();
 }
 
 void TfSObject::bColorClick()
@@ -801,7 +869,7 @@ void TfSObject::bColorClick()
     bExpress->hide();
     bExpress->show();
     buttonsVisible();
-    saveParams();
+    saveAttributes();
     setColorMenu(m_Tag);
 }
 
@@ -895,15 +963,9 @@ bool TfSObject::isEmptyNote() const
     return m_typeObject == 1 && m_sObject && m_sObject->funcobj->document()->isEmpty();
 }
 
-bool TfSObject::panelJustOpened() const
-{
-    return m_panelOpened.isValid() &&
-           m_panelOpened.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
-}
-
 void TfSObject::bArchiveClick()
 {
-    if (m_closed || !m_sObject || panelJustOpened())
+    if (m_closed || !m_sObject)
         return;
     if (isEmptyNote()) {
         removeNote();
@@ -959,7 +1021,7 @@ void TfSObject::slideAway()
 
 void TfSObject::bCloseClick()
 {
-    if (m_closed || !m_sObject || panelJustOpened())
+    if (m_closed || !m_sObject)
         return;
     if (m_settings.choice(SettingKey::rgToDeleteArchive) == 0 &&
         !ask(langTexts.value(3001), QStringLiteral("Tackly")))
@@ -1106,8 +1168,11 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
     }
     TfFunctional *form = m_sObject->form;
     const bool firstPicture = form->picturePanels().isEmpty();
-    // The first picture sets the strip's height: its own, at most half the window's.
-    const int stripHeight = qMin(image.height(), roundHalfEven(height() / 2.0));
+    // The first picture sets the strip's height: its own, at most half the note's unrolled
+    // height, and never less than the drag bar can take hold of.
+    const int noteHeight = m_state == 0 ? m_h : height();
+    const int stripHeight =
+        qMax(TPSplitter::Margin + 1, qMin(image.height(), roundHalfEven(noteHeight / 2.0)));
     try {
         Transaction transaction(*pDB);
         m_sObject->addPicture(bytes, image, extension, path);
@@ -1128,7 +1193,7 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
     }
     form->appendPicture(bytes, extension, path, m_sObject->nid_picture);
     if (form->pnScroller->isHidden()) {
-        form->lendStrip(Panel2);
+        form->lendStrip(m_sObject->funcobj);
         form->pnScroller->show();
         showDragBar();
         m_head = m_sObject->getFirstLine();
@@ -1195,6 +1260,11 @@ bool TfSObject::event(QEvent *event)
         break;
     case QEvent::WindowActivate:
         showDragBar();
+        focusText();
+        break;
+    case QEvent::Leave:
+        // The pointer left the note, and with it the spot where the button panel opened.
+        m_openedAt = QRect();
         break;
     default:
         break;
@@ -1211,12 +1281,13 @@ void TfSObject::resizeEvent(QResizeEvent *event)
         lvIcons->doItemsLayout();
     if (m_state == -1 && (width() < MinimumNoteSide || height() < MinimumNoteSide)) {
         resize(qMax(width(), MinimumNoteSide), qMax(height(), MinimumNoteSide));
-        saveParams();
+        if (!m_gripDrag)
+            saveAttributes();
         return;
     }
     update();
-    if (objectsLoaded)
-        saveParams();
+    if (objectsLoaded && !m_gripDrag)
+        saveAttributes();
 }
 
 void TfSObject::closeEvent(QCloseEvent *event)
@@ -1232,6 +1303,17 @@ void TfSObject::closeEvent(QCloseEvent *event)
 bool TfSObject::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (!m_openedAt.isNull() && (watched == lbCaption || watched->parent() == pnBTNs)) {
+        // The pointer left the spot where the panel opened: from now on a press there counts.
+        if (type == QEvent::Enter &&
+            !m_openedAt.contains(static_cast<QEnterEvent *>(event)->globalPosition().toPoint()))
+            m_openedAt = QRect();
+        else if (type == QEvent::Leave && watched == bClose)
+            m_openedAt = QRect();
+    }
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+        !pressCounts(watched, event))
+        return true;
     if (watched == bColor || watched == bOpens || watched == bClose) {
         if (type == QEvent::Enter)
             thisMouse = true;
@@ -1249,13 +1331,14 @@ bool TfSObject::eventFilter(QObject *watched, QEvent *event)
         } else if (type == QEvent::MouseButtonRelease) {
             // The new place is stored once, when the move ends.
             if (mDown && m_moved)
-                saveParams();
+                saveAttributes();
             mDown = false;
         }
     } else if (watched == Image1 && isMouseEvent(type)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (type == QEvent::MouseButtonPress) {
             mDown = true;
+            m_gripDrag = true;
         } else if (type == QEvent::MouseMove && mDown) {
             const QPoint p = mouse->position().toPoint();
             resize(width() + p.x(), height() + p.y());
@@ -1264,6 +1347,12 @@ bool TfSObject::eventFilter(QObject *watched, QEvent *event)
             if (height() < 40)
                 resize(width(), 40);
             setlvIconsHeight();
+            // The new size is stored once, when the drag ends, as a move stores its place.
+            if (m_gripDrag) {
+                m_gripDrag = false;
+                if (objectsLoaded)
+                    saveAttributes();
+            }
         }
     } else if (watched == lvIcons && type == QEvent::Resize) {
         setlvIconsHeight();

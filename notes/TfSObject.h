@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -264,9 +264,16 @@ private:
     // Hides the window for good.
     void finishClose();
     void slideAway();
-    // The second click of a double click on the button that opened the panel: the buttons have
-    // moved since its first click.
-    bool panelJustOpened() const;
+    // The window's title: the first line of the text, or the program's title without one.
+    void showTitle();
+    // The keyboard goes into the text.
+    void focusText();
+    // An attribute changed (size, place, colour, on top, roll): stored as the automatic saves
+    // store the text, left to the host's tries while saves fail.
+    void saveAttributes();
+    // A press on bClose or bArchive that is to count: not in the spot where the button panel
+    // opened, unless the pointer has left that spot since.
+    bool pressCounts(QObject *button, QEvent *event);
 
     // The note's attributes, as saveParams stores them in its row.
     int m_id = 0;                     // nid_object
@@ -307,5 +314,10 @@ private:
     bool m_moved = false;
     qint64 m_unsavedSince = -1; // steadyClock() at the first change not yet saved; -1 for none
     bool m_saveFailed = false;
-    QElapsedTimer m_panelOpened;
+    bool m_attributesUnsaved = false; // an attribute save failed or was left to the host
+    bool m_gripDrag = false;          // the size grip is being dragged
+    // Where bExpress stood (global) when it opened the panel, while the pointer has not left
+    // that spot since; null otherwise. The button that opening put there does not take a press
+    // in it.
+    QRect m_openedAt;
 };

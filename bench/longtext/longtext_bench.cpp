@@ -5,10 +5,13 @@
 //            clipboard (Ctrl+V), until the text is laid out and painted; then one focus change
 //            (the note saves its text and fits its tray caption);
 //   word     as paste, with N bytes of letters and digits without a blank (encoded data);
-//   open     a note whose first paragraph is N bytes is loaded and shown, then clicked into, then
-//            left (focus change);
+//   open     a note whose first paragraph is N bytes is loaded and shown, then clicked into, a
+//            letter typed, then left (focus change);
 //   runs     a note of N bytes of RTF with a format run every 6 bytes (about 800,000 runs in
-//            4.8 MB) is loaded and shown, then clicked into;
+//            4.8 MB) is loaded and shown, then clicked into; then its whole text is replaced by
+//            typing (Ctrl+A, one letter; undone, redone and undone again), by a paste (Ctrl+A,
+//            Ctrl+V) and removed (Ctrl+A, Delete), each undone again (Ctrl+Z), and one letter is
+//            typed into the text;
 //   caption  a note whose first paragraph is N bytes is loaded; then one focus change, which
 //            fits its tray caption.
 // After the paste and the clicks, the processor time the process takes in 5 s at rest, the
@@ -203,6 +206,58 @@ void paste(TfSObject *note, const QString &text, Stopwatch &watch)
     watch.report("Ctrl+V to the text laid out and painted");
 }
 
+// Sends one key press and release to the editor and waits until it has painted the result.
+void pressKey(TRichEdit *editor, int key, Qt::KeyboardModifiers modifiers, const QString &text,
+              const char *what, Stopwatch &watch)
+{
+    BenchData::Paints paints;
+    editor->viewport()->installEventFilter(&paints);
+    watch.restart();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(editor, &release);
+    editor->viewport()->update();
+    waitFor([&] { return paints.count > 0; });
+    QCoreApplication::processEvents();
+    editor->viewport()->removeEventFilter(&paints);
+    watch.report(what);
+}
+
+// The whole text replaced by typing, by a paste and removed, each undone again; then one letter
+// typed into the text as it was.
+void replaceAll(TfSObject *note, Stopwatch &watch)
+{
+    TRichEdit *editor = note->sObject()->funcobj;
+    const int characters = editor->document()->characterCount();
+    auto selectAll = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(editor, &press);
+    };
+    auto undo = [&](const char *what) {
+        pressKey(editor, Qt::Key_Z, Qt::ControlModifier, QString(), what, watch);
+        if (editor->document()->characterCount() != characters)
+            std::printf("  (undo left %d characters of %d)\n", editor->document()->characterCount(),
+                        characters);
+    };
+    selectAll();
+    pressKey(editor, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"), "Ctrl+A, one letter", watch);
+    undo("Ctrl+Z (the text back)");
+    pressKey(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString(),
+             "Ctrl+Shift+Z (the letter again)", watch);
+    undo("Ctrl+Z (the text back)");
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    selectAll();
+    pressKey(editor, Qt::Key_V, Qt::ControlModifier, QString(), "Ctrl+A, Ctrl+V", watch);
+    undo("Ctrl+Z (the text back)");
+    selectAll();
+    pressKey(editor, Qt::Key_Delete, Qt::NoModifier, QString(), "Ctrl+A, Delete", watch);
+    undo("Ctrl+Z (the text back)");
+    editor->moveCursor(QTextCursor::Start);
+    pressKey(editor, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"),
+             "one letter typed at the start", watch);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -267,11 +322,14 @@ int main(int argc, char **argv)
     } else if (which == QLatin1String("open")) {
         focusNote(note, watch);
         rest(note, 5000);
+        pressKey(note->sObject()->funcobj, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"),
+                 "one letter typed", watch);
         watch.restart();
         leaveNote(note, elsewhere, watch);
     } else if (which == QLatin1String("runs")) {
         focusNote(note, watch);
         rest(note, 5000);
+        replaceAll(note, watch);
         watch.restart();
     } else if (which == QLatin1String("caption")) {
         note->activateWindow();

@@ -30,17 +30,19 @@ std::optional<Accessible> accessibleWindow(const Accessible &root, const QString
     return std::nullopt;
 }
 
-// Clicks the push button named button in the program's window named window.
+// Clicks the push button named button in a window of the program named window (a note without
+// a first line bears the program's name, as its message boxes do).
 bool clickButton(const Accessible &root, const QString &window, const QString &button)
 {
-    const std::optional<Accessible> found = accessibleWindow(root, window);
-    if (!found)
-        return false;
-    const std::optional<Accessible> control = found->find(button, Accessible::PushButton);
-    if (!control)
-        return false;
-    E2E::clickAt(control->centre());
-    return true;
+    for (const Accessible &found : root.children()) {
+        if (found.name() != window)
+            continue;
+        if (const std::optional<Accessible> control = found.find(button, Accessible::PushButton)) {
+            E2E::clickAt(control->centre());
+            return true;
+        }
+    }
+    return false;
 }
 
 // The settings dialog's X: the first edit of the right column.
@@ -270,7 +272,10 @@ private slots:
 
         const std::optional<Accessible> app = root();
         QVERIFY(app);
-        QVERIFY(clickButton(*app, QStringLiteral("Alpha"), QStringLiteral("Archive/delete")));
+        // The note's name follows its first line.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            clickButton(*app, QStringLiteral("Alpha typed"), QStringLiteral("Archive/delete")),
+            10000);
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Tackly$"), 1));
         const QString question = windowNamed(QStringLiteral("^Tackly$"));
         QTRY_VERIFY_WITH_TIMEOUT(E2E::isViewable(question), 10000);

@@ -29,7 +29,7 @@ QString storedText()
 
 } // namespace
 
-// The real program's note under a person's mouse: a double click on the folded button panel,
+// The real program's note under a person's mouse: two clicks on the folded button panel,
 // the context menu of the text, and the X selection pasted with the middle button.
 class TestNoteHandling : public QObject
 {
@@ -60,21 +60,38 @@ private slots:
         m_program.reset();
     }
 
-    // With the delivered settings (the delete button asks nothing), a double click on the folded
-    // panel's one button opens the panel and leaves the note where it is.
-    void doubleClickOnTheFoldedButton()
+    // With the delivered settings (the delete button asks nothing), two clicks on the folded
+    // panel's one button open the panel and leave the note where it is, however far apart they
+    // come: the second lands on the delete button that opening put there. Once the pointer has
+    // been elsewhere, one click on that button deletes the note at once.
+    void clicksOnTheFoldedButton_data()
     {
+        QTest::addColumn<int>("delay"); // milliseconds between the two clicks
+        QTest::newRow("double click") << 80;
+        QTest::newRow("0.5 s apart") << 500;
+        QTest::newRow("1 s apart") << 1000;
+    }
+    void clicksOnTheFoldedButton()
+    {
+        QFETCH(int, delay);
         // The panel shows open after start-up: its first button folds it.
         const int y = m_note.top() + 10;
+        const QPoint folded(m_note.right() - 8, y);
         clickAt(QPoint(m_note.right() - 8 - 5 * ButtonStep, y));
-        clickAt(QPoint(m_note.right() - 8, y), 1, 2);
+        E2E::xdotool({"mousemove", QString::number(folded.x()), QString::number(folded.y()),
+                      "click", "--repeat", "2", "--delay", QString::number(delay), "1"});
         // Typed afterwards, stored once the program has handled the clicks.
         clickAt(m_note.center());
         E2E::key(QStringLiteral("ctrl+End"));
         QVERIFY(E2E::xdotool({"type", "--delay", "20", " after"}));
         QTRY_COMPARE_WITH_TIMEOUT(storedText(), QStringLiteral("Alpha after\r\n"), 10000);
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where arch=0")), 1);
-        QVERIFY(E2E::isShown(QStringLiteral("^Alpha$")));
+        QVERIFY(E2E::isShown(QStringLiteral("^Alpha after$")));
+
+        clickAt(folded);
+        QTRY_COMPARE_WITH_TIMEOUT(pDB->Int(QStringLiteral("select count(*) from objects")), 0,
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!E2E::isShown(QStringLiteral("^Alpha after$")), 10000);
     }
 
     // The text's context menu closes and the text takes typing again; the middle button pastes

@@ -1,7 +1,9 @@
 #include "Guarded.h"
 #include "Lang.h"
 #include "NoteFixture.h"
+#include "NoteRows.h"
 #include "ProgramState.h"
+#include "Rtf.h"
 #include "Settings.h"
 #include "TFunctional.h"
 #include "TPSplitter.h"
@@ -17,14 +19,19 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 using Sizes = QList<QSize>;
 using Ints = QList<int>;
@@ -269,6 +276,111 @@ private slots:
         QCOMPARE(shown.value(SettingKey(key)), on);
     }
 
+    // A selection of many format runs in long paragraphs is replaced by typing, a paste, a cut or
+    // Delete; undone and redone, the text comes back with its formats. Whatever the keys did,
+    // every paragraph is laid out again, the one after the selection too, so that none is left
+    // blank on the screen.
+    void replacingManyRuns_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("wholeText");
+        QTest::addColumn<QString>("replacement"); // null: the keys change nothing
+        for (bool whole : {true, false}) {
+            const char *part = whole ? "whole text" : "two long paragraphs";
+            QTest::addRow("%s typed over", part) << "type" << whole << "x";
+            QTest::addRow("%s pasted over", part) << "paste" << whole << "pasted";
+            QTest::addRow("%s deleted", part) << "delete" << whole << "";
+            QTest::addRow("%s cut", part) << "cut" << whole << "";
+            QTest::addRow("%s deleted from the menu", part) << "menu" << whole << "";
+            QTest::addRow("%s kept by Shift+Left", part) << "shift" << whole << QString();
+            QTest::addRow("%s kept by a paste of nothing", part) << "nothing" << whole << QString();
+            QTest::addRow("%s selected, a change at the end undone", part)
+                << "undo" << whole << QString();
+        }
+    }
+    void replacingManyRuns()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, wholeText);
+        QFETCH(QString, replacement);
+        QByteArray runs;
+        for (int i = 0; i < 12000; ++i)
+            runs += QByteArrayList{"\\b a\\b0 ", "\\i b\\i0 ", "\\ul c\\ul0 ", "d "}.at(i % 4);
+        const int id = insertNote();
+        pDB->CMD(QStringLiteral("update objects set data=? where nid_object=?"),
+                 {"{\\rtf1\\ansi first\\par " + runs + "\\par " + runs + "\\par " + runs +
+                      "\\par last\\par}",
+                  id});
+        TfSObject *note = load(id);
+        TRichEdit *editor = note->sObject()->funcobj;
+        QTextDocument *doc = editor->document();
+        QVERIFY(doc->findBlockByNumber(1).length() > TRichEdit::LongParagraph);
+        auto laidOut = [doc] {
+            for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+                if (block.layout()->lineCount() == 0)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(laidOut());
+        const QString text = doc->toPlainText();
+        const QByteArray stored = Rtf::write(*doc);
+        if (how == QLatin1String("undo")) {
+            editor->moveCursor(QTextCursor::End);
+            QTest::keyClick(editor, Qt::Key_Y);
+        }
+        QTextCursor selection(doc);
+        if (wholeText) {
+            selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        } else {
+            // The text of the two paragraphs of runs and the break between them.
+            selection.setPosition(doc->findBlockByNumber(1).position());
+            selection.setPosition(doc->findBlockByNumber(3).position() - 1,
+                                  QTextCursor::KeepAnchor);
+        }
+        const QString left = replacement.isNull()
+                                 ? text
+                                 : text.left(selection.selectionStart()) + replacement +
+                                       text.mid(selection.selectionEnd());
+        editor->setTextCursor(selection);
+        if (how == QLatin1String("type")) {
+            QTest::keyClick(editor, Qt::Key_X);
+        } else if (how == QLatin1String("paste")) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+            QTest::keySequence(editor, QKeySequence::Paste);
+        } else if (how == QLatin1String("delete")) {
+            QTest::keyClick(editor, Qt::Key_Delete);
+        } else if (how == QLatin1String("nothing")) {
+            QGuiApplication::clipboard()->clear();
+            QTest::keySequence(editor, QKeySequence::Paste);
+        } else if (how == QLatin1String("cut")) {
+            QTest::keySequence(editor, QKeySequence::Cut);
+        } else if (how == QLatin1String("menu")) {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    editor->viewport()->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(editor->viewport(), &event);
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            menu->findChild<QAction *>(QStringLiteral("edit-delete"))->trigger();
+            menu->close();
+        } else if (how == QLatin1String("undo")) {
+            QTest::keySequence(editor, QKeySequence::Undo);
+        } else {
+            QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+        }
+        QCOMPARE(doc->toPlainText(), left);
+        QTRY_VERIFY(laidOut());
+        if (replacement.isNull())
+            return;
+        QTest::keySequence(editor, QKeySequence::Undo);
+        QCOMPARE(doc->toPlainText(), text);
+        QCOMPARE(Rtf::write(*doc), stored);
+        QTRY_VERIFY(laidOut());
+        QTest::keySequence(editor, QKeySequence::Redo);
+        QCOMPARE(doc->toPlainText(), left);
+        QTRY_VERIFY(laidOut());
+    }
+
     // ---- the strip ----
 
     void stripLayout_data()
@@ -489,6 +601,46 @@ private slots:
                  QImage::fromData(stored).convertToFormat(QImage::Format_RGB32));
         // A note without text is named after its first picture.
         QCOMPARE(note->sObject()->getFirstLine(), QStringLiteral("dropped") + type);
+    }
+
+    // The picture strip stands above the text, right under the shortcut icons when there are
+    // any: in the note and in the archive's preview, which has no icons.
+    void stripAboveTheText_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("note") << false;
+        QTest::newRow("preview") << true;
+    }
+    void stripAboveTheText()
+    {
+        QFETCH(bool, preview);
+        const int id = insertNote(100);
+        insertPicture(id, encoded(gradient(QSize(80, 60)), "PNG"), QStringLiteral(".png"));
+        pDB->CMD(QStringLiteral("update objects set data=?, ShortCuts=? where nid_object=?"),
+                 {QByteArray("{\\rtf1\\ansi text\\par}"),
+                  QStringLiteral("/files/a.txt") + QChar(0x00FB), id});
+        std::unique_ptr<TfSObject> archived;
+        TfSObject *note = nullptr;
+        if (preview) {
+            archived = std::make_unique<TfSObject>(NoteFixture::settings(), nullptr,
+                                                   TfSObject::Mode::Preview);
+            archived->resize(300, 250);
+            archived->loadPreview(id, *noteRow(id));
+            archived->show();
+            note = archived.get();
+        } else {
+            note = load(id);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *strip = note->sObject()->form->pnScroller;
+        QWidget *text = note->sObject()->funcobj;
+        QVERIFY(strip->isVisible());
+        QVERIFY(strip->height() > TPSplitter::Margin);
+        QVERIFY(strip->geometry().bottom() < text->geometry().top());
+        if (!preview)
+            QVERIFY(note->lvIcons->geometry().bottom() < strip->geometry().top());
+        QVERIFY(text->geometry().bottom() < note->Panel2->height());
     }
 
     void undecodableRowsShowPlaceholders()

@@ -106,6 +106,7 @@ private slots:
         writePicture(QStringLiteral("photo.jpeg"), {80, 60}, "jpeg");
         writePicture(QStringLiteral("drawing.png"), {90, 400}, "png");
         writePicture(QStringLiteral("scan.tiff"), {40, 30}, "tiff");
+        writePicture(QStringLiteral("line.png"), {90, 4}, "png");
         writeFile(QStringLiteral("broken.png"), "not a picture at all");
         // 30000 x 30000 pixels: more than a picture may take in memory.
         writeFile(QStringLiteral("huge.png"),
@@ -252,11 +253,18 @@ private slots:
         QTest::addColumn<int>("names"); // rgShowPictFileName
         QTest::addColumn<int>("strip");
         QTest::addColumn<int>("width"); // of the first panel
-        QTest::newRow("low picture") << "photo.JPG" << 300 << 1 << 60 << 80;
-        QTest::newRow("high picture") << "drawing.png" << 300 << 1 << 150 << 34;
-        QTest::newRow("high picture, names shown") << "drawing.png" << 300 << 0 << 150 << 31;
-        QTest::newRow("half of 301") << "drawing.png" << 301 << 1 << 150 << 34;
-        QTest::newRow("half of 303") << "drawing.png" << 303 << 1 << 152 << 34;
+        QTest::addColumn<bool>("rolledUp");
+        QTest::newRow("low picture") << "photo.JPG" << 300 << 1 << 60 << 80 << false;
+        QTest::newRow("high picture") << "drawing.png" << 300 << 1 << 150 << 34 << false;
+        QTest::newRow("high picture, names shown")
+            << "drawing.png" << 300 << 0 << 150 << 31 << false;
+        QTest::newRow("half of 301") << "drawing.png" << 301 << 1 << 150 << 34 << false;
+        QTest::newRow("half of 303") << "drawing.png" << 303 << 1 << 152 << 34 << false;
+        // A rolled-up note shares out the height it has unrolled; a picture lower than the drag
+        // bar can take hold of gets the lowest strip the bar can raise.
+        QTest::newRow("rolled up, 240 unrolled") << "drawing.png" << 240 << 1 << 120 << 27 << true;
+        QTest::newRow("rolled up, low picture") << "photo.JPG" << 240 << 1 << 60 << 80 << true;
+        QTest::newRow("picture 4 high") << "line.png" << 300 << 1 << 11 << 90 << false;
     }
     void stripHeight()
     {
@@ -265,13 +273,22 @@ private slots:
         QFETCH(int, names);
         QFETCH(int, strip);
         QFETCH(int, width);
+        QFETCH(bool, rolledUp);
         NoteFixture::settings().set(SettingKey::rgShowPictFileName, names);
         TfSObject *note = openNote(300, windowHeight, QStringLiteral("text"));
         QTRY_COMPARE(note->height(), windowHeight);
+        if (rolledUp) {
+            note->bOpensClick();
+            QTRY_COMPARE(note->height(), note->captionHeight());
+        }
         QVERIFY(drop(note, {QUrl::fromLocalFile(file(picture))}));
         TfFunctional *form = note->sObject()->form;
-        QCOMPARE(form->pnScroller->height(), strip);
         QCOMPARE(column(note->id(), "PictureHeight").toInt(), strip);
+        if (rolledUp) {
+            note->bOpensClick();
+            QTRY_COMPARE(note->height(), windowHeight);
+        }
+        QTRY_COMPARE(form->pnScroller->height(), strip);
         PicturePanel *first = form->picturePanels().first();
         QCOMPARE(first->width(), width);
         QCOMPARE(first->labelHeight(), names == 0 ? 13 : 0);

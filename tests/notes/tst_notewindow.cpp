@@ -1,3 +1,4 @@
+#include "CaptionLabel.h"
 #include "Glyphs.h"
 #include "Guarded.h"
 #include "NoteFixture.h"
@@ -14,17 +15,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 #include <optional>
 
 // Note windows on their own: built with the program's settings and a stand-in for the program
@@ -57,6 +64,24 @@ class TestNoteWindow : public QObject
             type, target->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton,
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &event);
+    }
+
+    // A stored note of the given size whose text is the RTF body rtf.
+    static int storeNote(QSize size, const QByteArray &rtf)
+    {
+        const int id =
+            TestDb::insertNote(QStringLiteral("'n', 1, %1, %2, 40, 50, 2, -1, 0, 1, 0, 150")
+                                   .arg(size.width())
+                                   .arg(size.height()));
+        pDB->CMD(QStringLiteral("update objects set data=? where nid_object=?"),
+                 {QByteArray("{\\rtf1\\ansi ") + rtf + "}", id});
+        return id;
+    }
+
+    static void activate(QWidget *window)
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
     }
 
     static QToolButton *button(TfSObject *note, const char *name)
@@ -313,6 +338,306 @@ private slots:
                                   TfSObject::idleSaveDelay * 3);
     }
 
+    // ---- the keyboard and the caret ----
+
+    // An activated note has the keyboard in its text, whatever else it shows; neither the
+    // transparency slider nor the icon list takes it, by activation, by Tab or by the mouse, so
+    // Home and End move the caret and leave the opacity alone.
+    void keyboardInTheText_data()
+    {
+        QTest::addColumn<bool>("shortcuts");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("text only") << false << false;
+        QTest::newRow("with shortcuts") << true << false;
+        QTest::newRow("with a picture") << false << true;
+    }
+    void keyboardInTheText()
+    {
+        QFETCH(bool, shortcuts);
+        QFETCH(bool, picture);
+        const int id = storeNote(QSize(300, 250), "first line\\par second line\\par");
+        if (shortcuts)
+            pDB->CMD(QStringLiteral("update objects set ShortCuts=? where nid_object=?"),
+                     {QStringLiteral("/files/a.txt") + QChar(0x00FB), id});
+        if (picture) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImage(40, 30, QImage::Format_RGB32).save(&buffer, "PNG");
+            pDB->CMD(QStringLiteral("insert into pictures (nid_object, pictureType, fileName, "
+                                    "picture) values (?, '.png', '/p/a.png', ?)"),
+                     {id, png});
+        }
+        TfSObject *note = openNote(id);
+        QCOMPARE(note->lvIcons->isVisible(), shortcuts);
+        activate(note);
+        TRichEdit *editor = note->sObject()->funcobj;
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(note->alphaBlendValue(), 220);
+        QTest::mouseClick(note->smTrackBar, Qt::LeftButton);
+        if (shortcuts)
+            QTest::mouseClick(note->lvIcons->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              note->lvIcons->visualItemRect(note->lvIcons->item(0)).center());
+        if (picture) {
+            // A picture clicked takes the keyboard, for Delete, until the note is left.
+            PicturePanel *panel = note->sObject()->form->picturePanels().value(0);
+            QVERIFY(panel);
+            QTest::mouseClick(panel->image, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), panel);
+        } else {
+            QCOMPARE(QApplication::focusWidget(), editor);
+        }
+        QWidget other;
+        other.show();
+        activate(&other);
+        activate(note);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QCOMPARE(editor->toPlainText().section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("\tabcfirst line"));
+    }
+
+    // A loaded note, and the archive's preview of one, shows its first line with the caret at the
+    // start of the text, however long the text is.
+    void opensAtTheStart_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("on the desktop") << false;
+        QTest::newRow("in the archive") << true;
+    }
+    void opensAtTheStart()
+    {
+        QFETCH(bool, preview);
+        QByteArray lines;
+        for (int i = 1; i <= 20; ++i)
+            lines += "line " + QByteArray::number(i) + "\\par ";
+        const int id = storeNote(QSize(240, 240), lines);
+        std::unique_ptr<TfSObject> archived;
+        TfSObject *note = nullptr;
+        if (preview) {
+            archived = std::make_unique<TfSObject>(settings(), nullptr, TfSObject::Mode::Preview);
+            archived->resize(240, 240);
+            archived->loadPreview(id, *noteRow(id));
+            archived->show();
+            note = archived.get();
+        } else {
+            note = openNote(id);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        TRichEdit *editor = note->sObject()->funcobj;
+        QTRY_VERIFY(editor->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(editor->textCursor().position(), 0);
+        QCOMPARE(editor->verticalScrollBar()->value(), 0);
+        QCOMPARE(editor->cursorForPosition(QPoint(4, 4)).block().text(), QStringLiteral("line 1"));
+    }
+
+    // What is typed after loading takes the format at the caret, the note's own. A note emptied
+    // of all its text, loaded or new, keeps the note's font, every part of it, for what is typed
+    // next, also after a click into the empty text.
+    void typedTextTakesTheNotesFormat_data()
+    {
+        QTest::addColumn<QByteArray>("stored"); // empty: a note made in this run
+        QTest::newRow("loaded") << QByteArray("\\b\\i stored\\par ");
+        // An empty line keeps its own format, and the text its first line's when emptied.
+        QTest::newRow("loaded, first line empty")
+            << QByteArray("\\fs40\\b0 \\par\\b\\i stored\\par ");
+        QTest::newRow("made in this run") << QByteArray();
+    }
+    void typedTextTakesTheNotesFormat()
+    {
+        QFETCH(QByteArray, stored);
+        const bool loaded = !stored.isEmpty();
+        settings().set(SettingKey::fontName, QStringLiteral("DejaVu Sans Mono"));
+        settings().set(SettingKey::fontSize, 10);
+        settings().set(SettingKey::fontColor, 0x0000C0); // red, as 0x00BBGGRR
+        for (SettingKey style : {SettingKey::fontBold, SettingKey::fontItalic,
+                                 SettingKey::fontUnder, SettingKey::fontStrike})
+            settings().set(style, -1);
+        TfSObject *note = nullptr;
+        if (loaded) {
+            note = openNote(
+                storeNote(QSize(300, 250), "{\\fonttbl{\\f0 DejaVu Serif;}}\\f0\\fs28" + stored));
+        } else {
+            note = NoteFixture::newWindow();
+            note->setId(TestDb::insertNote());
+            note->setUnrolledSize(QSize(300, 250));
+            note->setRollState(-1);
+            note->show();
+            note->getObject();
+        }
+        TRichEdit *editor = note->sObject()->funcobj;
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("more "));
+        auto formatAt = [editor](int position) {
+            QTextCursor cursor(editor->document());
+            cursor.setPosition(position);
+            return cursor.charFormat();
+        };
+        if (stored.startsWith("\\b\\i")) {
+            QCOMPARE(editor->toPlainText(), QStringLiteral("more stored"));
+            const QTextCharFormat typed = formatAt(2);
+            QCOMPARE(typed.fontPointSize(), 14.0);
+            QCOMPARE(typed.fontWeight(), int(QFont::Bold));
+            QVERIFY(typed.fontItalic());
+            QVERIFY(!typed.fontUnderline());
+            QCOMPARE(typed.fontFamilies().toStringList(),
+                     QStringList{QStringLiteral("DejaVu Serif")});
+        }
+
+        QTest::keySequence(editor, QKeySequence::SelectAll);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(editor->toPlainText(), QString());
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QTest::keyClicks(editor, QStringLiteral("new"));
+        const QTextCharFormat again = formatAt(2);
+        QCOMPARE(again.fontFamilies().toStringList(),
+                 QStringList{QStringLiteral("DejaVu Sans Mono")});
+        QCOMPARE(again.fontPointSize(), 10.0);
+        QCOMPARE(again.fontWeight(), int(QFont::Bold));
+        QVERIFY(again.fontItalic());
+        QVERIFY(again.fontUnderline());
+        QVERIFY(again.fontStrikeOut());
+        QCOMPARE(again.foreground().color(), QColor(0xC0, 0, 0));
+    }
+
+    // Every note window is named by its first line, one made in this run too, and the name
+    // follows edits of that line; a note without a first line bears the program's name.
+    void windowTitleFollowsTheFirstLine()
+    {
+        TfSObject *note = NoteFixture::newWindow();
+        note->setId(TestDb::insertNote());
+        note->setUnrolledSize(QSize(300, 250));
+        note->setRollState(-1);
+        note->show();
+        note->getObject();
+        QCOMPARE(note->windowTitle(), QGuiApplication::applicationDisplayName());
+        TRichEdit *editor = note->sObject()->funcobj;
+        QTest::keyClicks(editor, QStringLiteral("Shopping"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, QStringLiteral("milk"));
+        QCOMPARE(note->windowTitle(), QStringLiteral("Shopping"));
+        editor->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(editor, QStringLiteral("My "));
+        QCOMPARE(note->windowTitle(), QStringLiteral("My Shopping"));
+        QTest::keySequence(editor, QKeySequence::SelectAll);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(note->windowTitle(), QGuiApplication::applicationDisplayName());
+    }
+
+    // ---- the caption bar ----
+
+    // At every width down to the smallest note, rolled up or not, the six caption buttons stand
+    // side by side, whole and inside the note; the caption text gives way.
+    void captionButtonsSideBySide_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rolledUp");
+        for (int width : {120, 160, 240}) {
+            QTest::addRow("%d unrolled", width) << width << false;
+            QTest::addRow("%d rolled up", width) << width << true;
+        }
+    }
+    void captionButtonsSideBySide()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, rolledUp);
+        const int id =
+            storeNote(QSize(width, 200), "A first line longer than any note is wide\\par");
+        TfSObject *note = openNote(id);
+        if (rolledUp)
+            note->bOpensClick();
+        QVERIFY(note->menu_showed());
+        QTRY_COMPARE(note->size(), QSize(width, rolledUp ? note->captionHeight() : 200));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        int left = 0;
+        for (QToolButton *b : {note->bExpress, note->bColor, note->bTopMost, note->bOpens,
+                               note->bArchive, note->bClose}) {
+            QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
+            QCOMPARE(b->size(), QSize(18, 20));
+            const QRect place(b->mapTo(note, QPoint(0, 0)), b->size());
+            QVERIFY2(place.left() >= left, qPrintable(b->objectName()));
+            QVERIFY2(place.right() < width, qPrintable(b->objectName()));
+            QCOMPARE(note->childAt(place.center()), b);
+            left = place.right() + 1;
+        }
+        auto *caption = qobject_cast<CaptionLabel *>(note->lbCaption);
+        QVERIFY(caption);
+        QVERIFY(caption->mapTo(note, QPoint(caption->width(), 0)).x() <=
+                note->bExpress->mapTo(note, QPoint(0, 0)).x());
+        QVERIFY(caption->fontMetrics().horizontalAdvance(caption->shownText()) <= caption->width());
+        if (rolledUp) {
+            QCOMPARE(caption->text(), QStringLiteral("A first line longer than any note is wide"));
+            QVERIFY(caption->shownText() != caption->text());
+        }
+    }
+
+    // A drag of the size grip stores the note's size once, when it ends, as a move stores its
+    // place. While saves fail it waits for nothing: the size goes with the next save that works.
+    void gripDragStoresOnce_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("saves work") << false;
+        QTest::newRow("saves fail") << true;
+    }
+    void gripDragStoresOnce()
+    {
+        QFETCH(bool, failing);
+        const int id = TestDb::insertNote();
+        TfSObject *note = openNote(id);
+        QTRY_COMPARE(note->size(), QSize(300, 250));
+        QVERIFY(pDB->CMD(QStringLiteral("create temp table writes (n integer)")));
+        QVERIFY(pDB->CMD(QStringLiteral("create temp trigger counted after update on objects "
+                                        "begin insert into writes values (1); end")));
+        const auto cleanUp = qScopeGuard([] {
+            pDB->CMD(QStringLiteral("drop trigger temp.counted"));
+            pDB->CMD(QStringLiteral("drop table temp.writes"));
+        });
+        NoteFixture::host().failing = failing;
+        QLabel *grip = note->Image1;
+        QTest::mousePress(grip, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        for (int i = 0; i < 20; ++i) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(3, 2), grip->mapToGlobal(QPointF(3, 2)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(grip, &move);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(note->size(), QSize(360, 290));
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from temp.writes")), 0);
+        QTest::mouseRelease(grip, Qt::LeftButton, Qt::NoModifier, QPoint(3, 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from temp.writes")), failing ? 0 : 1);
+        QCOMPARE(column(id, "w").toInt(), failing ? 300 : 360);
+        QCOMPARE(note->saveFailed(), failing);
+        NoteFixture::host().failing = false;
+        QVERIFY(note->saveAutomatically());
+        QCOMPARE(column(id, "w").toInt(), 360);
+        QCOMPARE(column(id, "h").toInt(), 290);
+        QVERIFY(!note->saveFailed());
+    }
+
+    // An attribute that cannot be stored is told to the program around the note, as a text
+    // that cannot, and goes with the next save that works.
+    void failedAttributeSaveIsTold()
+    {
+        const int id = TestDb::insertNote();
+        TfSObject *note = openNote(id);
+        QVERIFY(pDB->CMD(QStringLiteral("create temp trigger refuse before update on objects "
+                                        "begin select raise(abort, 'refused by the test'); end")));
+        note->bColorClick();
+        QVERIFY(pDB->CMD(QStringLiteral("drop trigger temp.refuse")));
+        QCOMPARE(NoteFixture::host().saveFailures.size(), 1);
+        QVERIFY(NoteFixture::host().saveFailures.first().contains(
+            QStringLiteral("refused by the test")));
+        QVERIFY(note->saveFailed());
+        QCOMPARE(column(id, "cl").toInt(), 2);
+        QVERIFY(note->saveAutomatically());
+        QCOMPARE(column(id, "cl").toInt(), 3);
+    }
+
     // ---- controls ----
 
     void rollUpKeepsExactHeight()
@@ -505,6 +830,18 @@ private slots:
         QVERIFY(preview.pnlBottom->isHidden());
         preview.loadPreview(id, *noteRow(id));
         QVERIFY(preview.sObject()->funcobj->isReadOnly());
+        // Whatever the mouse does in it.
+        preview.resize(300, 250);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QWidget *text = preview.sObject()->funcobj->viewport();
+        QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::mouseClick(text, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+        QVERIFY(preview.sObject()->funcobj->isReadOnly());
+        QTest::keyClicks(preview.sObject()->funcobj, QStringLiteral("typed"));
+        QVERIFY(!preview.sObject()->funcobj->toPlainText().contains(QStringLiteral("typed")));
         QVERIFY(!preview.acceptDrops());
         preview.sObject()->funcobj->setPlainText(QStringLiteral("changed"));
         preview.resize(500, 400);

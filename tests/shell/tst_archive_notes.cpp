@@ -311,6 +311,22 @@ private slots:
         QCOMPARE(settings().choice(SettingKey::rgPalette), 0);
     }
 
+    // A restored note takes the keyboard in its text, at the start of the text.
+    void restoredNoteTakesTheKeyboard()
+    {
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        pDB->CMD(QStringLiteral("update objects set ShortCuts=? where nid_object=?"),
+                 {QStringLiteral("/files/a.txt") + QChar(0x00FB), id});
+        openArchive(1);
+        selectRows({0});
+        fArchive->bRestoreClick();
+        const QList<TfSObject *> windows = openWindows(id);
+        QCOMPARE(windows.size(), 1);
+        QVERIFY(QTest::qWaitForWindowActive(windows.first()));
+        QCOMPARE(QApplication::focusWidget(), windows.first()->sObject()->funcobj);
+        QCOMPARE(windows.first()->sObject()->funcobj->textCursor().position(), 0);
+    }
+
     void restoredButtonPanel_data()
     {
         QTest::addColumn<int>("autoClose");

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QListWidget>
 #include <QMenu>
@@ -330,34 +331,47 @@ private slots:
 
     // ---- the caption buttons under a double click ----
 
-    // The second click of a double click on the folded panel's button lands on the button that
-    // opening the panel put under the pointer: it deletes and archives nothing. A later, single
-    // click deletes at once when the settings ask no question.
-    void doubleClickOnTheFoldedButton()
+    // Opening the folded panel puts the delete button where the panel's button was. No further
+    // click in that spot deletes, a double click's second click or a single one however much
+    // later, until the pointer has left the spot; then a single click deletes at once when the
+    // settings ask no question.
+    void clicksOnTheFoldedButton_data()
     {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("double click") << true;
+        QTest::newRow("two single clicks") << false;
+    }
+    void clicksOnTheFoldedButton()
+    {
+        QFETCH(bool, doubleClick);
         settings().set(SettingKey::rgToDeleteArchive, 1);
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         const auto restore = qScopeGuard(
             [interval] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval); });
-        QGuiApplication::styleHints()->setMouseDoubleClickInterval(60000);
+        // Two single clicks: as far apart as a double click never is.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(doubleClick ? 60000 : 0);
         const int id = storeNote(QSize(300, 250));
         TfSObject *note = startUp(id);
         note->bExpressClick();
         QVERIFY(!note->menu_showed());
         settle();
         const QPoint at = note->bExpress->mapTo(note, note->bExpress->rect().center());
+        QTest::mouseMove(note->windowHandle(), at);
         QTest::mouseClick(note->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-        QVERIFY(note->menu_showed());
         settle();
+        if (doubleClick)
+            QTest::mouseDClick(note->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        else
+            QTest::mouseClick(note->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(note->menu_showed());
         QCOMPARE(note->childAt(at), note->bClose);
-        QTest::mouseDClick(note->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-        const QPoint archive = note->bArchive->mapTo(note, note->bArchive->rect().center());
-        QTest::mouseClick(note->windowHandle(), Qt::LeftButton, Qt::NoModifier, archive);
         QVERIFY(!note->isClosed());
         QVERIFY(note->isVisible());
-        QCOMPARE(pDB->Int(QStringLiteral("select arch from objects where nid_object=?"), {id}), 0);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where nid_object=?"), {id}),
+                 1);
 
-        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        QTest::mouseMove(note->windowHandle(), note->lbCaption->mapTo(note, QPoint(5, 5)));
+        QTest::mouseMove(note->windowHandle(), at);
         QTest::mouseClick(note->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
         QVERIFY(note->isClosed());
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where nid_object=?"), {id}),

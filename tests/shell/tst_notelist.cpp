@@ -12,6 +12,7 @@
 #include "TpDB.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -50,6 +51,30 @@ private slots:
     {
         ShellFixture::resetNotes();
         settings().getParams();
+    }
+
+    // However a note becomes active, loaded at start-up, new, or chosen in the tray menu, the
+    // keyboard is in its text, never on its shortcut icons or its slider.
+    void activatedNotesTakeTheKeyboard()
+    {
+        const int id = TestDb::insertNote();
+        pDB->CMD(QStringLiteral("update objects set data=?, ShortCuts=? where nid_object=?"),
+                 {QByteArray("{\\rtf1\\ansi stored\\par}"),
+                  QStringLiteral("/files/a.txt") + QChar(0x00FB), id});
+        loadObjects();
+        TfSObject *loaded = notes().listSObjects().value(0);
+        QVERIFY(loaded);
+        loaded->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(loaded));
+        QCOMPARE(QApplication::focusWidget(), loaded->sObject()->funcobj);
+        TfSObject *fresh = notes().NewSObject();
+        QVERIFY(QTest::qWaitForWindowActive(fresh));
+        QCOMPARE(QApplication::focusWidget(), fresh->sObject()->funcobj);
+        notes().ObjClick(notes().menuItem(loaded->Tag()));
+        QVERIFY(QTest::qWaitForWindowActive(loaded));
+        QCOMPARE(QApplication::focusWidget(), loaded->sObject()->funcobj);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("my "));
+        QCOMPARE(loaded->sObject()->funcobj->toPlainText(), QStringLiteral("my stored"));
     }
 
     void everyOpenNoteIsSavedAtExit()

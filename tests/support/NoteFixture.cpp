@@ -48,6 +48,7 @@ void TestHost::reset()
     helpShown = 0;
     errors.clear();
     saveFailures.clear();
+    failing = false;
     shell.opened.clear();
     shell.refuse = false;
 }

@@ -39,6 +39,8 @@ public:
     void showError(const QString &message) override { errors.append(message); }
     QStringList saveFailures; // the store's message of every failed automatic save
     void autoSaveFailed(int, const QString &message) override { saveFailures.append(message); }
+    bool failing = false; // what savesFailing() answers
+    bool savesFailing() const override { return failing; }
     // Forgets what was asked, shown and opened.
     void reset();
 };
