@@ -124,6 +124,12 @@ class TestBoxesOnDesktop : public QObject
         return folder;
     }
 
+    // The settings row that makes the delete button ask first.
+    static QString askingBeforeDeleting()
+    {
+        return QStringLiteral("update params set cValue='0' where cName='rgToDeleteArchive';");
+    }
+
     std::optional<Accessible> root() const
     {
         return Desktop::waitForApplicationRoot(m_connection, QStringLiteral("Tackly!"));
@@ -260,8 +266,7 @@ private slots:
     {
         QFETCH(QString, quit);
         QTemporaryDir dir;
-        const QString folder = folderWithAlpha(
-            dir, QStringLiteral("update params set cValue='0' where cName='rgToDeleteArchive';"));
+        const QString folder = folderWithAlpha(dir, askingBeforeDeleting());
         Program program(folder);
         start(program);
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
@@ -417,8 +422,7 @@ private slots:
     {
         QFETCH(QString, opener);
         QTemporaryDir dir;
-        const QString folder = folderWithAlpha(
-            dir, QStringLiteral("update params set cValue='0' where cName='rgToDeleteArchive';"));
+        const QString folder = folderWithAlpha(dir, askingBeforeDeleting());
         E2E::addNote(folder, QStringLiteral("Beta"), QRect(0, 0, 240, 180), true);
         Program program(folder);
         start(program);
@@ -526,11 +530,7 @@ private slots:
         typeAtTheEndOfAlpha(note);
         TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
         QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
-        program.expectErrorLine(QStringLiteral(
-            "^warning: tackly\\.(notes|shell): note \\d+ (was not|could not be) saved: database "
-            "is locked$"));
-        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: the text of 1 unsaved "
-                                               "note\\(s\\) is in .*tackly-unsaved\\.txt$"));
+        program.expectLockedSaves();
         E2E::xdotool({QStringLiteral("type"), QStringLiteral(" typed")});
 
         E2E::key(QStringLiteral("ctrl+alt+z"));

@@ -140,11 +140,7 @@ private slots:
         QVERIFY(startWithANewNote(program, folder));
         QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
         // Each failed save is logged, and where the text went at last.
-        program.expectErrorLine(QStringLiteral(
-            "^warning: tackly\\.(notes|shell): note \\d+ (was not|could not be) saved: database "
-            "is locked$"));
-        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: the text of 1 unsaved "
-                                               "note\\(s\\) is in .*tackly-unsaved\\.txt$"));
+        program.expectLockedSaves();
         QVERIFY(E2E::xdotool({"type", "--delay", "20", "Not lost"}));
         // The save a moment after the typing fails: one message says so.
         QTRY_VERIFY_WITH_TIMEOUT(E2E::isShown(QStringLiteral("^Tackly!$")), 15000);

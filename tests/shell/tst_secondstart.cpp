@@ -34,6 +34,16 @@ class TestSecondStart : public QObject
         return instance;
     }
 
+    // A copy that holds the lock of the (writable) temporary folder and never answers, as one
+    // that hangs while it starts.
+    bool holdLockWithoutAnswering(QProcess &holder)
+    {
+        m_folder = m_tmp->path();
+        exePath = m_folder + QLatin1Char('/');
+        holder.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("lock"), m_folder});
+        return holder.waitForReadyRead(10000) && holder.readLine().trimmed() == "ready";
+    }
+
 private slots:
     void init()
     {
@@ -82,12 +92,8 @@ private slots:
     // wait the person is told which process holds which lock file, and the start ends.
     void copyThatDoesNotAnswerIsNamed()
     {
-        m_folder = m_tmp->path();
-        exePath = m_folder + QLatin1Char('/');
         QProcess holder;
-        holder.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("lock"), m_folder});
-        QVERIFY(holder.waitForReadyRead(10000));
-        QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(holdLockWithoutAnswering(holder));
         const qint64 pid = holder.processId();
 
         SingleInstance instance(QStringLiteral("Tackly"), m_folder);
@@ -105,12 +111,8 @@ private slots:
     // A termination request while the start waits for that copy ends the wait, without a box.
     void terminationEndsTheWaitForAHolder()
     {
-        m_folder = m_tmp->path();
-        exePath = m_folder + QLatin1Char('/');
         QProcess holder;
-        holder.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("lock"), m_folder});
-        QVERIFY(holder.waitForReadyRead(10000));
-        QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(holdLockWithoutAnswering(holder));
 
         bool terminated = false;
         QTimer::singleShot(200, this, [&terminated] { terminated = true; });

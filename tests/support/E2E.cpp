@@ -317,6 +317,14 @@ bool Program::waitForExit(int timeoutMs)
     return m_process->state() == QProcess::NotRunning;
 }
 
+void Program::expectLockedSaves()
+{
+    expectErrorLine(QStringLiteral("^warning: tackly\\.(notes|shell): note \\d+ (was not|could "
+                                   "not be) saved: database is locked$"));
+    expectErrorLine(QStringLiteral("^warning: tackly\\.shell: the text of 1 unsaved "
+                                   "note\\(s\\) is in .*tackly-unsaved\\.txt$"));
+}
+
 int Program::exitCode() const
 {
     return m_process->exitCode();

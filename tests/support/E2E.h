@@ -75,6 +75,9 @@ public:
     // Lines matching pattern (a regular expression) are expected on standard error: a test
     // that provokes an error says so before the program writes it.
     void expectErrorLine(const QString &pattern) { m_expected.append(pattern); }
+    // The lines of saves that fail while another program holds the file, and of the rescue file
+    // that takes their text at the end.
+    void expectLockedSaves();
     QProcess &process() { return *m_process; }
 
 private:
