@@ -58,16 +58,18 @@ RepairOutcome repairDatabase(const QString &folder, const QDateTime &now)
         why = QStringLiteral("%1 does not exist").arg(database);
     } else if (QFile::exists(repaired) && !QFile::remove(repaired)) {
         why = QStringLiteral("cannot remove the old %1").arg(repaired);
-    } else if (compactDatabase(database, repaired, &why)) {
-        if (isSoundDatabase(repaired, &why) && putInPlace(repaired, database, &why)) {
+    } else if (isSoundDatabase(database, &damage)) {
+        // A sound file is only compacted, and the copy is used only when it is sound too.
+        if (compactDatabase(database, repaired, &why) && isSoundDatabase(repaired, &why) &&
+            putInPlace(repaired, database, &why)) {
             outcome.result = RepairOutcome::Compacted;
             return outcome;
         }
-    } else if (!isSoundDatabase(database, &damage)) {
-        // The compaction stopped at the damage: what can still be read is worth salvaging.
-        qCWarning(lcShell, "the database cannot be compacted (%s; %s); salvaging what can be read.",
-                  qPrintable(why), qPrintable(damage));
-        QFile::remove(repaired);
+    } else {
+        // The engine reads a damaged file only as far as its trees are sound; the salvage
+        // reads every page.
+        qCWarning(lcShell, "the database is damaged (%s); salvaging what can be read.",
+                  qPrintable(damage.simplified()));
         if (salvageDatabase(database, repaired, &outcome.salvaged, &why) &&
             isSoundDatabase(repaired, &why)) {
             outcome.damagedCopy = keepDamaged(database, now, &why);
@@ -81,6 +83,7 @@ RepairOutcome repairDatabase(const QString &folder, const QDateTime &now)
                 outcome.damagedCopy.clear();
             }
         }
+        why = damage.simplified() + QStringLiteral("; ") + why;
         outcome.salvaged = SalvageCount();
     }
     QFile::remove(repaired);
@@ -108,9 +111,10 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder, int rep
         qCWarning(lcShell, "the database was not repaired: %s.", qPrintable(outcome.error));
     else if (outcome.result == RepairOutcome::Salvaged)
         qCWarning(lcShell,
-                  "the database was damaged: %lld notes and %lld rows in all recovered, "
-                  "at most %lld rows lost; the damaged file is %s.",
-                  outcome.salvaged.notes, outcome.salvaged.rows, outcome.salvaged.lostRows,
+                  "the database was damaged: %lld notes and %lld rows in all recovered (%lld in "
+                  "part), %s%lld rows lost; the damaged file is %s.",
+                  outcome.salvaged.notes, outcome.salvaged.rows, outcome.salvaged.rowsInPart,
+                  outcome.salvaged.lostExact ? "" : "at most ", outcome.salvaged.lostRows,
                   qPrintable(outcome.damagedCopy));
     return outcome;
 }
@@ -118,14 +122,19 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder, int rep
 QString repairReport(const RepairOutcome &outcome)
 {
     const SalvageCount &count = outcome.salvaged;
-    return langText(QStringLiteral("2202"),
-                    QStringLiteral("The database was damaged. The program has repaired it.")) +
-           QStringLiteral("\n\n") +
-           langText(QStringLiteral("2203"), QStringLiteral("Notes recovered:")) + QLatin1Char(' ') +
-           QString::number(count.notes) + QLatin1Char('\n') +
-           langText(QStringLiteral("2204"),
-                    QStringLiteral("Rows that could not be read, at most:")) +
-           QLatin1Char(' ') + QString::number(count.lostRows) + QStringLiteral("\n\n") +
+    const auto line = [](const char *key, const char *fallback, qint64 number) {
+        return langText(QLatin1String(key), QLatin1String(fallback)) + QLatin1Char(' ') +
+               QString::number(number) + QLatin1Char('\n');
+    };
+    QString text =
+        langText(QStringLiteral("2202"),
+                 QStringLiteral("The database was damaged. The program has repaired it.")) +
+        QStringLiteral("\n\n") + line("2203", "Notes recovered:", count.notes);
+    if (count.rowsInPart > 0)
+        text += line("2207", "Rows of which only a first part could be read:", count.rowsInPart);
+    text += count.lostExact ? line("2206", "Rows that could not be read:", count.lostRows)
+                            : line("2204", "Rows that could not be read, at most:", count.lostRows);
+    return text + QLatin1Char('\n') +
            langText(QStringLiteral("2205"), QStringLiteral("The damaged file was kept as:")) +
            QLatin1Char('\n') + QDir::toNativeSeparators(outcome.damagedCopy);
 }

@@ -179,13 +179,10 @@ private slots:
         // The repair logs what it found and did; the pictures of the test's rows are no
         // pictures at all.
         for (const char *line :
-             {"^warning: tackly\\.shell: the database cannot be compacted \\(database disk image "
-              "is "
-              "malformed; .* failed its check: \\*\\*\\* in database main \\*\\*\\*$",
-              "^Page \\d+: btreeInitPage\\(\\) returns error code 11\\); salvaging what can be "
-              "read\\.$",
-              "^warning: tackly\\.store: objects: reading (from key \\d+ on stopped: database disk "
-              "image is malformed|goes on from key \\d+\\.)$",
+             {"^warning: tackly\\.shell: the database is damaged \\(.* failed its check: .*\\); "
+              "salvaging what can be read\\.$",
+              "^warning: tackly\\.store: objects: (the rows of keys \\d+ to \\d+ are searched page "
+              "by page|rows that could not be read: at most \\d+)\\.$",
               "^warning: tackly\\.shell: the database was damaged: ",
               "^libpng error: Not a PNG file$",
               "^warning: tackly\\.notes: the picture .* cannot be shown: not a picture of type"})
@@ -245,7 +242,7 @@ private slots:
         }
         Program program(folder);
         program.expectErrorLine(QStringLiteral(
-            "^warning: tackly\\.shell: (the database cannot be compacted|the database was not "
+            "^warning: tackly\\.shell: (the database is damaged|the database was not "
             "repaired|The database file).*file is not a database"));
         program.start({QStringLiteral("repair")});
         QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);

@@ -31,7 +31,7 @@ const QStringList &requiredKeys()
         "13002",    "13003",    "13004",    "13005",    "13006",    "13007",    "13008",
         "13009",    "13010",    "13011",    "13012",    "13013",    "2202",     "2203",
         "2204",     "2205",     "13014",    "13015",    "13016",    "13017",    "13018",
-        "13019",    "13020",
+        "13019",    "13020",    "2206",     "2207",     "2208",
     };
     return keys;
 }
@@ -73,8 +73,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 114);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 114);
+        QCOMPARE(requiredKeys().size(), 117);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 117);
     }
 
     void everyLanguageDelivered()
