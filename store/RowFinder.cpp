@@ -63,10 +63,13 @@ QList<KeyRange> mergedRanges(QList<KeyRange> ranges)
               [](const KeyRange &a, const KeyRange &b) { return a.after < b.after; });
     QList<KeyRange> result;
     for (const KeyRange &range : std::as_const(ranges)) {
-        if (!result.isEmpty() && range.after <= result.last().upTo)
-            result.last().upTo = qMax(result.last().upTo, range.upTo);
-        else
+        if (!result.isEmpty() && range.after <= result.last().upTo) {
+            KeyRange &last = result.last();
+            last.upTo = qMax(last.upTo, range.upTo);
+            last.pages = last.pages > 0 && range.pages > 0 ? last.pages + range.pages : 0;
+        } else {
             result.append(range);
+        }
     }
     return result;
 }
@@ -135,17 +138,15 @@ Loss lostRows(const FoundTable &table, const QSet<qint64> &stored, qint64 pagesU
     Loss loss;
     const QList<KeyRange> ranges = mergedRanges(table.unread);
     for (const KeyRange &range : ranges) {
-        // Keys are given from 1 up to the highest key given so far.
+        // Keys are given from 1 up to the highest key given so far, rows lie on pages of a
+        // known size: each bounds the rows lost.
         const qint64 after = qMax<qint64>(range.after, 0);
-        qint64 count = 0;
-        if (highest || range.upTo != KeyRange::Above) {
-            const qint64 upTo = highest ? qMin(range.upTo, *highest) : range.upTo;
-            count = upTo > after ? upTo - after - storedIn(after, upTo) : 0;
-        } else {
-            // Without the highest key, the pages where the rows may lie bound them.
-            count = qMax<qint64>(
-                pagesUnaccounted * table.rowsPerPage - storedIn(after, KeyRange::Above), 0);
-        }
+        const qint64 upTo = highest ? qMin(range.upTo, *highest) : range.upTo;
+        const qint64 stored = storedIn(after, upTo);
+        const qint64 pages = range.pages > 0 ? range.pages : pagesUnaccounted;
+        qint64 count = qMax<qint64>(pages * table.rowsPerPage - stored, 0);
+        if (upTo != KeyRange::Above)
+            count = qMin(count, upTo > after ? upTo - after - stored : 0);
         loss.rows += count;
         loss.exact = loss.exact && count == 0;
     }
@@ -162,6 +163,7 @@ Loss lostRows(const FoundTable &table, const QSet<qint64> &stored, qint64 pagesU
 
 RowFinder::RowFinder(QByteArrayView file, const QList<TableShape> &shapes)
     : m_reader(file)
+    , m_encoding(m_reader.encoding())
 {
     m_master.name = QStringLiteral("sqlite_master");
     m_master.columnNames = {QStringLiteral("type"), QStringLiteral("name"),
@@ -197,7 +199,7 @@ RowFinder::RowFinder(QByteArrayView file, const QList<TableShape> &shapes)
         m_sequenceUnread.append(KeyRange());
     bool wholeList = false;
     for (quint32 page : m_reader.freelistPages(&wholeList))
-        m_accounted.insert(page);
+        m_free.insert(page);
     scanLoosePages();
     finish();
 }
@@ -211,10 +213,18 @@ void RowFinder::readSchema()
     // The program's few tables fit on the first page: what is left of it may still name them.
     if (!m_schemaRead)
         carvePage(1, {{&m_master, nullptr, &rows}});
+    if (!m_reader.headerRead() && !rows.isEmpty()) {
+        for (TextEncoding encoding :
+             {TextEncoding::Utf8, TextEncoding::Utf16le, TextEncoding::Utf16be}) {
+            const QString type = textOf(rows.first().record.values.at(0), encoding);
+            if (type == QLatin1String("table") || type == QLatin1String("index"))
+                m_encoding = encoding;
+        }
+    }
     for (const Candidate &row : std::as_const(rows)) {
         const QList<Value> &values = row.record.values;
-        const QString type = textOf(values.at(0), m_reader.encoding());
-        const QString name = textOf(values.at(1), m_reader.encoding());
+        const QString type = textOf(values.at(0), m_encoding);
+        const QString name = textOf(values.at(1), m_encoding);
         const qint64 root = values.at(3).integer;
         if (type == QLatin1String("table") && values.at(3).kind == Value::Integer && root > 0 &&
             root <= 0x7FFFFFFF && m_reader.isPageNumber(quint32(root)))
@@ -233,6 +243,9 @@ void RowFinder::walkTree(quint32 root, const TableShape &shape, QList<KeyRange> 
     };
     QList<Step> steps{{root, KeyRange(), 0}};
     QSet<quint32> seen;
+    QList<Step> damaged;
+    // Every leaf of a tree lies at the same depth: a damaged page there was a leaf.
+    int leafDepth = -1;
     while (!steps.isEmpty()) {
         const Step step = steps.takeLast();
         std::optional<TreePage> page;
@@ -240,9 +253,11 @@ void RowFinder::walkTree(quint32 root, const TableShape &shape, QList<KeyRange> 
             page = m_reader.treePage(step.page);
         seen.insert(step.page);
         if (!page || (page->type != TableInterior && page->type != TableLeaf)) {
-            unread->append(step.keys);
+            damaged.append(step);
             continue;
         }
+        if (page->type == TableLeaf)
+            leafDepth = step.depth;
         // Every key must lie above the one before it and within the keys the parent gave.
         bool sound = page->pointersInRange;
         qint64 last = step.keys.after;
@@ -278,7 +293,11 @@ void RowFinder::walkTree(quint32 root, const TableShape &shape, QList<KeyRange> 
         if (sound)
             m_accounted.insert(page->number);
         else
-            unread->append(step.keys);
+            damaged.append(step);
+    }
+    for (Step step : std::as_const(damaged)) {
+        step.keys.pages = step.depth == leafDepth ? 1 : 0;
+        unread->append(step.keys);
     }
 }
 
@@ -324,6 +343,8 @@ void RowFinder::carvePage(quint32 number, const QList<Target> &targets)
 void RowFinder::scanLoosePages()
 {
     // Only where a table's tree left keys unread: elsewhere a row off the tree is an old copy.
+    // Pages on the freelist are searched too: a page is freed whole when its rows move to
+    // another one, so its old copies may be all that is left of a row.
     QList<Target> targets;
     for (qsizetype i = 0; i < m_tables.size(); ++i)
         targets.append({&m_tables.at(i).shape, &m_tables.at(i).unread, &m_candidates[i]});
@@ -378,7 +399,7 @@ void RowFinder::finish()
     }
     m_candidates.clear();
     for (const Candidate &row : std::as_const(m_sequenceRows)) {
-        const QString name = textOf(row.record.values.at(0), m_reader.encoding());
+        const QString name = textOf(row.record.values.at(0), m_encoding);
         const Value &seq = row.record.values.at(1);
         for (FoundTable &table : m_tables) {
             if (table.shape.name == name && seq.kind == Value::Integer)
@@ -390,5 +411,5 @@ void RowFinder::finish()
 
 qint64 RowFinder::pagesUnaccounted() const
 {
-    return qMax<qint64>(qint64(m_reader.pageCount()) - m_accounted.size(), 0);
+    return qMax<qint64>(qint64(m_reader.pageCount()) - (m_accounted + m_free).size(), 0);
 }

@@ -43,9 +43,11 @@ struct KeyRange
     static constexpr qint64 Above = std::numeric_limits<qint64>::max();
     qint64 after = Below;
     qint64 upTo = Above;
+    // The pages those rows lay on, when known (a leaf of the tree); 0 when not known.
+    int pages = 0;
 };
 
-// The ranges in key order, those that meet joined.
+// The ranges in key order, those that meet joined (with their pages).
 QList<KeyRange> mergedRanges(QList<KeyRange> ranges);
 
 // What was found of one table.
@@ -69,9 +71,9 @@ Loss lostRows(const FoundTable &table, const QSet<qint64> &stored, qint64 pagesU
 
 // Finds every row of the given tables in the bytes of a database file, page by page. Rows are
 // first taken from the tables' trees, following only links that agree with the keys above
-// them; a key range whose page cannot be read is remembered. Then every page that no sound tree,
-// freelist or overflow chain accounts for is searched, byte by byte, for the cells of rows of a
-// table's shape that fill such a range. A key found twice keeps the row reached through its
+// them; a key range whose page cannot be read is remembered. Then every page that no sound tree
+// or overflow chain accounts for is searched, byte by byte, for the cells of rows of a table's
+// shape that fill such a range. A key found twice keeps the row reached through its
 // tree, else the whole one, else, for notes, the one changed last.
 class RowFinder
 {
@@ -79,8 +81,11 @@ public:
     RowFinder(QByteArrayView file, const QList<TableShape> &shapes);
 
     const PageFormat::PageReader &reader() const { return m_reader; }
+    // The encoding of the file's texts: the header's, or when the header is lost, the one in
+    // which the table list reads.
+    PageFormat::TextEncoding encoding() const { return m_encoding; }
     const QList<FoundTable> &tables() const { return m_tables; }
-    // Pages that no sound tree, freelist or overflow chain accounts for: rows may lie there.
+    // Pages that no sound tree, freelist or overflow chain accounts for: lost rows may lie there.
     qint64 pagesUnaccounted() const;
     // Whether the table list of the file could be read.
     bool schemaRead() const { return m_schemaRead; }
@@ -114,6 +119,7 @@ private:
     void finish();
 
     PageFormat::PageReader m_reader;
+    PageFormat::TextEncoding m_encoding;
     TableShape m_master;
     TableShape m_sequence;
     QList<FoundTable> m_tables;
@@ -121,6 +127,7 @@ private:
     QMap<qint64, Candidate> m_sequenceRows;
     QList<KeyRange> m_sequenceUnread;
     QHash<QString, quint32> m_roots;
-    QSet<quint32> m_accounted;
+    QSet<quint32> m_accounted; // read whole: pages of sound trees, overflow pages of rows
+    QSet<quint32> m_free;
     bool m_schemaRead = false;
 };

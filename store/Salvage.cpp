@@ -209,7 +209,7 @@ bool copyRows(const QString &source, sqlite3 *to, SalvageCount *count, QString *
         return false;
     }
     const RowFinder finder(bytes.view(), tableShapes(to, programTables(to)));
-    const TextEncoding encoding = finder.reader().encoding();
+    const TextEncoding encoding = finder.encoding();
     if (!execute(to, "begin", error))
         return false;
     QList<QSet<qint64>> stored;

@@ -85,6 +85,7 @@ struct Damage
     int offset = 0;
     int length = -1; // to the end of the page
     bool zeroes = false;
+    QStringList everyLeafOf = {}; // Leaves: further trees, damaged whole
 };
 
 constexpr qint64 LongNote = 61;
@@ -250,6 +251,7 @@ private slots:
         QTest::newRow("the first overflow page of a picture") << Damage{P::Overflow, "pictures", {0}, 0, -1};
         QTest::newRow("the second overflow page of a long note") << Damage{P::Overflow, "objects", {1}, 0, -1};
         QTest::newRow("the settings") << Damage{P::Leaves, "params", {0}, 0, -1};
+        QTest::newRow("the highest keys and the last leaves of notes") << Damage{P::Leaves, "objects", {-2, -1}, 0, -1, false, {"sqlite_sequence"}};
         // clang-format on
     }
     void salvage()
@@ -274,9 +276,15 @@ private slots:
         };
         switch (damage.place) {
         case Damage::Place::Leaves: {
+            QList<int> pages;
             const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(database, damage.tree);
-            for (int index : damage.leaves) {
-                const int page = leaves.at(index < 0 ? leaves.size() + index : index).page;
+            for (int index : damage.leaves)
+                pages.append(leaves.at(index < 0 ? leaves.size() + index : index).page);
+            for (const QString &tree : damage.everyLeafOf) {
+                for (const DamagedDb::Leaf &leaf : DamagedDb::leaves(database, tree))
+                    pages.append(leaf.page);
+            }
+            for (int page : std::as_const(pages)) {
                 const QByteArray bytes = span(page);
                 // Damage that ends before the page's first cell leaves every cell to be found.
                 if (damage.offset + bytes.size() > DamagedDb::cellContentStart(database, page))
@@ -352,22 +360,30 @@ private slots:
         }
         QCOMPARE(outcome.salvaged.rowsInPart, inPart);
         QVERIFY(inPart >= cutRows.size());
-        // The count is the truth, or a bound that deleted rows alone can make larger.
+        // The count is the truth, or a bound; while the file tells the highest keys given, only
+        // deleted rows can make the bound larger.
+        const bool keysKept = !lostPages.contains(
+            DamagedDb::leaves(sound, QStringLiteral("sqlite_sequence"))[0].page);
         QVERIFY2(outcome.salvaged.lostRows >= lost,
                  qPrintable(QStringLiteral("%1 < %2").arg(outcome.salvaged.lostRows).arg(lost)));
-        QVERIFY2(outcome.salvaged.lostRows <= lost + DeletedRows,
+        QVERIFY2(outcome.salvaged.lostRows <= lost + DeletedRows || !keysKept,
                  qPrintable(QStringLiteral("%1 > %2").arg(outcome.salvaged.lostRows).arg(lost)));
         if (outcome.salvaged.lostExact)
             QCOMPARE(outcome.salvaged.lostRows, lost);
 
-        // The keys of lost notes are never given again: their pictures stay theirs.
+        // The keys of lost notes are never given again, as far as the file still tells them: a
+        // new note never takes up the pictures of a lost one.
         TestDb::connectGlobalDb(database);
         const auto closeDb = qScopeGuard([] {
             delete pDB;
             pDB = nullptr;
         });
+        const int pictured = pDB->Int(QStringLiteral("select max(nid_object) from pictures"));
         QVERIFY(pDB->CMD(QStringLiteral("insert into objects (cnm_object) values ('next')")));
-        QCOMPARE(pDB->Int(QStringLiteral("select max(nid_object) from objects")), LongNote + 1);
+        const int next = pDB->Int(QStringLiteral("select max(nid_object) from objects"));
+        QVERIFY(next > pictured);
+        if (keysKept)
+            QCOMPARE(next, LongNote + 1);
     }
 
     // The restarted program says what happened in one message, and whether the count of rows
