@@ -2,13 +2,18 @@
 
 #include "Boxes.h"
 #include "DbMaintenance.h"
+#include "Forms.h"
 #include "Lang.h"
+#include "ProgramValues.h"
 #include "ShellLog.h"
 #include "SingleInstance.h"
+#include "TfMesageDlg.h"
+#include "ui_TfMesageDlg.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
@@ -117,6 +122,22 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder, int rep
                   outcome.salvaged.lostExact ? "" : "at most ", outcome.salvaged.lostRows,
                   qPrintable(outcome.damagedCopy));
     return outcome;
+}
+
+void restartForRepair()
+{
+    createMessageForm();
+    fMesageDlg->resize(fMesageDlg->width(), 200);
+    // The settings dialog's OK caption, in the current language. Before the texts are loaded,
+    // the program's own.
+    fMesageDlg->ui->cxButton1->setText(langText(QStringLiteral("2024"), QStringLiteral("OK")));
+    showMesageDlg(langTexts.value(2201, langText(QStringLiteral("2201"),
+                                                 QStringLiteral("The database seems to be damaged. "
+                                                                "The program will restart to "
+                                                                "repair it."))),
+                  QString(), true);
+    QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")},
+                            exePath);
 }
 
 QString repairReport(const RepairOutcome &outcome)

@@ -37,6 +37,10 @@ RepairOutcome repairDatabase(const QString &folder,
 RepairOutcome runRepair(SingleInstance &instance, const QString &folder,
                         int repairStartDelayMs = 2000, int lockWaitMs = 15000);
 
+// A damaged file met while the program runs or starts: the damaged-database notice, then a new
+// instance started for the repair run, which waits for this one to end (the caller ends it).
+void restartForRepair();
+
 // What the person is told after a salvage, in the current language: the notes recovered, the
 // rows that could not be read and where the damaged file lies.
 QString repairReport(const RepairOutcome &outcome);

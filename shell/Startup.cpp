@@ -1,12 +1,14 @@
 #include "Startup.h"
 
 #include "Boxes.h"
+#include "Errors.h"
 #include "Forms.h"
 #include "Guarded.h"
 #include "NoteList.h"
 #include "ProgramState.h"
 #include "ProgramValues.h"
 #include "Repair.h"
+#include "Salvage.h"
 #include "ShellLog.h"
 #include "SingleInstance.h"
 #include "TApplication.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QTimer>
+#include <csignal>
 
 namespace {
 const QString InstanceName = QStringLiteral("Tackly");
@@ -52,6 +55,9 @@ int runTackly(int argc, char **argv)
     initProgramValues();
     initProgramState();
     pDB = new TpDB;
+    // Standard error may be a pipe whose reader has gone (a repair run outlives the start that
+    // launched it): a log line must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     TApplication app(argc, argv);
     // Installed first, so a log-out during start-up still ends through the orderly shut-down
@@ -100,6 +106,16 @@ int runTackly(int argc, char **argv)
         if (repair.result == RepairOutcome::Salvaged)
             QTimer::singleShot(0, Main, [repair] { showRepairReport(repair); });
         status = TApplication::exec();
+    } catch (const EDamagedDatabase &e) {
+        // As New in the tray does: the notice, then a start that repairs the file. Not after a
+        // repair run, which has done what it could, nor for a file that is none of ours.
+        if (firstArgument != QLatin1String("repair") &&
+            isSalvageable(exePath + QStringLiteral("tackly.mdb"))) {
+            restartForRepair();
+        } else {
+            reportError(e);
+            status = 1;
+        }
     } catch (const std::exception &e) {
         reportError(e);
         status = 1;

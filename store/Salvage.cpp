@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <sqlite3.h>
 
 using namespace PageFormat;
@@ -201,6 +202,19 @@ void logDamage(const FoundTable &table, const Loss &loss)
                   loss.exact ? "" : "at most ", loss.rows);
 }
 
+// The shapes of the program's tables, from its own table definitions.
+QList<TableShape> programShapes()
+{
+    QFile schema(QStringLiteral(":/store/schema.sql"));
+    sqlite3 *db = nullptr;
+    QList<TableShape> shapes;
+    if (schema.open(QIODevice::ReadOnly) && sqlite3_open(":memory:", &db) == SQLITE_OK &&
+        sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        shapes = tableShapes(db, programTables(db));
+    sqlite3_close(db);
+    return shapes;
+}
+
 bool copyRows(const QString &source, sqlite3 *to, SalvageCount *count, QString *error)
 {
     const FileBytes bytes(source);
@@ -208,7 +222,7 @@ bool copyRows(const QString &source, sqlite3 *to, SalvageCount *count, QString *
         *error = QStringLiteral("cannot read %1: %2").arg(source, bytes.errorString());
         return false;
     }
-    const RowFinder finder(bytes.view(), tableShapes(to, programTables(to)));
+    const RowFinder finder(bytes.view(), programShapes());
     const TextEncoding encoding = finder.encoding();
     if (!execute(to, "begin", error))
         return false;
@@ -277,4 +291,14 @@ bool salvageDatabase(const QString &source, const QString &target, SalvageCount 
     if (count)
         *count = counted;
     return true;
+}
+
+bool isSalvageable(const QString &path)
+{
+    const FileBytes bytes(path);
+    if (!bytes.ok())
+        return false;
+    const RowFinder finder(bytes.view(), programShapes());
+    return std::any_of(finder.tables().begin(), finder.tables().end(),
+                       [](const FoundTable &table) { return !table.rows.isEmpty(); });
 }

@@ -25,3 +25,7 @@ struct SalvageCount
 // only read.
 bool salvageDatabase(const QString &source, const QString &target, SalvageCount *count,
                      QString *error);
+
+// Whether a salvage of the database file at path would bring any row over: a damaged file of
+// the program's, not a file of some other kind.
+bool isSalvageable(const QString &path);

@@ -1,5 +1,6 @@
 #include "DamagedDb.h"
 #include "RowFinder.h"
+#include "Salvage.h"
 #include "TestDb.h"
 
 #include <QFile>
@@ -272,6 +273,45 @@ private slots:
                  QStringLiteral("Note 5 ") + kept);
         // The other note of the page comes back from the copies too.
         QCOMPARE(notes.rows.size(), 18);
+    }
+
+    // A start on a damaged file leads to the repair only when the repair brings something back.
+    void salvageable_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("salvageable");
+        QTest::newRow("sound") << "sound" << true;
+        QTest::newRow("a damaged leaf") << "damaged" << true;
+        QTest::newRow("no page of the program's tables left") << "tables lost" << false;
+        QTest::newRow("random bytes") << "random" << false;
+        QTest::newRow("text") << "text" << false;
+        QTest::newRow("empty") << "empty" << false;
+    }
+    void salvageable()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, salvageable);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tackly.mdb"));
+        if (file == QLatin1String("random") || file == QLatin1String("text") ||
+            file == QLatin1String("empty")) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            if (file == QLatin1String("random"))
+                out.write(DamagedDb::garbage(65536, 7));
+            else if (file == QLatin1String("text"))
+                out.write(QByteArray("a note, but not in a database\n").repeated(500));
+        } else {
+            write(path, DamagedDb::notesWithPicturesSql(10, 3));
+            const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(path, "objects");
+            if (file == QLatin1String("damaged"))
+                DamagedDb::damagePage(path, leaves.at(1).page);
+            if (file == QLatin1String("tables lost")) {
+                for (int page = 2; page <= DamagedDb::pageCount(path); ++page)
+                    DamagedDb::damagePage(path, page);
+            }
+        }
+        QCOMPARE(isSalvageable(path), salvageable);
     }
 };
 

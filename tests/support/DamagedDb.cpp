@@ -3,6 +3,7 @@
 #include "PageReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <sqlite3.h>
 
@@ -177,6 +178,11 @@ int pageSize(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(path));
     return pageSizeOf(file.read(100));
+}
+
+int pageCount(const QString &path)
+{
+    return int(QFileInfo(path).size() / pageSize(path));
 }
 
 void damagePage(const QString &path, int page)

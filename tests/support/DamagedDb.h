@@ -39,8 +39,9 @@ int rootPage(const QString &path, const QString &tree);
 // Where the cells of a b-tree page begin, as its header says.
 int cellContentStart(const QString &path, int page);
 
-// The page size the header of the database file at path gives.
+// The page size the header of the database file at path gives, and the pages it holds.
 int pageSize(const QString &path);
+int pageCount(const QString &path);
 
 // Overwrites page number page (from 1) of the database file at path with bytes that no page of
 // a database starts with.
