@@ -503,7 +503,7 @@ private slots:
         QVERIFY(preview.Panel1->isHidden());
         QVERIFY(preview.sBevel1->isHidden());
         QVERIFY(preview.pnlBottom->isHidden());
-        preview.loadPreview(id, *noteRow(id));
+        preview.loadPreview(id, noteRow(id).get());
         QVERIFY(preview.sObject()->funcobj->isReadOnly());
         QVERIFY(!preview.acceptDrops());
         preview.sObject()->funcobj->setPlainText(QStringLiteral("changed"));
