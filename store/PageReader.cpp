@@ -326,7 +326,7 @@ QList<quint32> PageReader::freelistPages(bool *whole) const
     return pages;
 }
 
-std::optional<QList<qint64>> serialTypes(QByteArrayView payload, qint64 payloadSize)
+std::optional<SerialTypes> serialTypes(QByteArrayView payload, qint64 payloadSize)
 {
     qsizetype at = 0;
     const std::optional<qint64> headerSize = readVarint(payload, &at);
@@ -335,7 +335,7 @@ std::optional<QList<qint64>> serialTypes(QByteArrayView payload, qint64 payloadS
         *headerSize > payload.size())
         return std::nullopt;
     const QByteArrayView header = payload.first(qsizetype(*headerSize));
-    QList<qint64> types;
+    SerialTypes types;
     quint64 bodySize = 0;
     while (at < header.size()) {
         const std::optional<qint64> type = readVarint(header, &at);
@@ -366,7 +366,7 @@ Value::Kind kindOf(qint64 serialType)
 
 std::optional<Record> decodeRecord(const QByteArray &payload, qint64 payloadSize)
 {
-    const std::optional<QList<qint64>> types = serialTypes(payload, payloadSize);
+    const std::optional<SerialTypes> types = serialTypes(payload, payloadSize);
     if (!types)
         return std::nullopt;
     // The values follow the header, whose size was read above.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QVarLengthArray>
 #include <optional>
 
 // Reads a database file page by page, after SQLite's documented file format, without the
@@ -138,7 +139,8 @@ private:
 // The serial types of a record's columns, from its header at the start of payload (which
 // must hold the whole header); none when the header cannot be right or the values it announces
 // do not fill payloadSize exactly.
-std::optional<QList<qint64>> serialTypes(QByteArrayView payload, qint64 payloadSize);
+using SerialTypes = QVarLengthArray<qint64, 32>;
+std::optional<SerialTypes> serialTypes(QByteArrayView payload, qint64 payloadSize);
 // The kind of value a serial type stands for.
 Value::Kind kindOf(qint64 serialType);
 

@@ -74,7 +74,7 @@ QList<KeyRange> mergedRanges(QList<KeyRange> ranges)
     return result;
 }
 
-bool TableShape::fits(const QList<qint64> &serialTypes) const
+bool TableShape::fits(const SerialTypes &serialTypes) const
 {
     if (serialTypes.size() != columns.size())
         return false;
@@ -123,7 +123,7 @@ QList<TableShape> tableShapes(sqlite3 *db, const QStringList &tables)
     return shapes;
 }
 
-Loss lostRows(const FoundTable &table, const QSet<qint64> &stored, qint64 pagesUnaccounted)
+Loss lostRows(const FoundTable &table, const QSet<qint64> &stored, qint64 damagedPages)
 {
     QList<qint64> keys(stored.begin(), stored.end());
     std::sort(keys.begin(), keys.end());
@@ -138,15 +138,13 @@ Loss lostRows(const FoundTable &table, const QSet<qint64> &stored, qint64 pagesU
     Loss loss;
     const QList<KeyRange> ranges = mergedRanges(table.unread);
     for (const KeyRange &range : ranges) {
-        // Keys are given from 1 up to the highest key given so far, rows lie on pages of a
-        // known size: each bounds the rows lost.
+        // Keys are given from 1 up to the highest key given so far, and the rows lost lie on
+        // the damaged pages: each bounds the rows lost.
         const qint64 after = qMax<qint64>(range.after, 0);
         const qint64 upTo = highest ? qMin(range.upTo, *highest) : range.upTo;
-        const qint64 stored = storedIn(after, upTo);
-        const qint64 pages = range.pages > 0 ? range.pages : pagesUnaccounted;
-        qint64 count = qMax<qint64>(pages * table.rowsPerPage - stored, 0);
+        qint64 count = (range.pages > 0 ? range.pages : damagedPages) * table.rowsPerPage;
         if (upTo != KeyRange::Above)
-            count = qMin(count, upTo > after ? upTo - after - stored : 0);
+            count = qMin(count, upTo > after ? upTo - after - storedIn(after, upTo) : 0);
         loss.rows += count;
         loss.exact = loss.exact && count == 0;
     }
@@ -201,6 +199,7 @@ RowFinder::RowFinder(QByteArrayView file, const QList<TableShape> &shapes)
     for (quint32 page : m_reader.freelistPages(&wholeList))
         m_free.insert(page);
     scanLoosePages();
+    countDamagedPages();
     finish();
 }
 
@@ -304,7 +303,7 @@ void RowFinder::walkTree(quint32 root, const TableShape &shape, QList<KeyRange> 
 bool RowFinder::takeCell(const RowCell &cell, const QList<Target> &targets, Source source)
 {
     // The record's header is nearly always on the page; a long one is read with the rest.
-    std::optional<QList<qint64>> types = serialTypes(cell.local, cell.payloadSize);
+    std::optional<SerialTypes> types = serialTypes(cell.local, cell.payloadSize);
     std::optional<Payload> payload;
     qsizetype at = 0;
     const std::optional<qint64> headerSize = readVarint(cell.local, &at);
@@ -346,10 +345,13 @@ void RowFinder::scanLoosePages()
     // Pages on the freelist are searched too: a page is freed whole when its rows move to
     // another one, so its old copies may be all that is left of a row.
     QList<Target> targets;
-    for (qsizetype i = 0; i < m_tables.size(); ++i)
-        targets.append({&m_tables.at(i).shape, &m_tables.at(i).unread, &m_candidates[i]});
-    targets.append({&m_sequence, &m_sequenceUnread, &m_sequenceRows});
-    for (quint32 number = 1; number <= m_reader.pagesInFile(); ++number) {
+    for (qsizetype i = 0; i < m_tables.size(); ++i) {
+        if (!m_tables.at(i).unread.isEmpty())
+            targets.append({&m_tables.at(i).shape, &m_tables.at(i).unread, &m_candidates[i]});
+    }
+    if (!m_sequenceUnread.isEmpty())
+        targets.append({&m_sequence, &m_sequenceUnread, &m_sequenceRows});
+    for (quint32 number = 1; !targets.isEmpty() && number <= m_reader.pagesInFile(); ++number) {
         if (!m_accounted.contains(number))
             carvePage(number, targets);
     }
@@ -409,7 +411,34 @@ void RowFinder::finish()
     }
 }
 
-qint64 RowFinder::pagesUnaccounted() const
+bool RowFinder::readsWhole(quint32 number) const
 {
-    return qMax<qint64>(qint64(m_reader.pageCount()) - (m_accounted + m_free).size(), 0);
+    const std::optional<TreePage> page = m_reader.treePage(number);
+    if (!page || !page->pointersInRange)
+        return false;
+    if (page->type != TableLeaf)
+        return true;
+    QList<const TableShape *> shapes{&m_master, &m_sequence};
+    for (const FoundTable &table : m_tables)
+        shapes.append(&table.shape);
+    for (int offset : std::as_const(page->cells)) {
+        const std::optional<RowCell> cell = m_reader.rowCell(number, offset);
+        const std::optional<SerialTypes> types =
+            cell ? serialTypes(cell->local, cell->payloadSize) : std::nullopt;
+        if (!types || std::none_of(shapes.begin(), shapes.end(), [&types](const TableShape *shape) {
+                return shape->fits(*types);
+            }))
+            return false;
+    }
+    return true;
+}
+
+void RowFinder::countDamagedPages()
+{
+    // Page 1 holds the table list, never a row.
+    for (quint32 number = 2; number <= m_reader.pagesInFile(); ++number) {
+        if (!m_accounted.contains(number) && !m_free.contains(number) && !readsWhole(number))
+            ++m_damagedPages;
+    }
+    m_damagedPages += m_reader.pageCount() - m_reader.pagesInFile();
 }

@@ -29,7 +29,7 @@ struct TableShape
     QList<Column> columns;
 
     // Whether a record of these serial types can be a row of the table.
-    bool fits(const QList<qint64> &serialTypes) const;
+    bool fits(const PageFormat::SerialTypes &serialTypes) const;
     int column(const QString &name) const;
 };
 
@@ -67,7 +67,8 @@ struct Loss
     qint64 rows = 0;
     bool exact = true; // false: rows is an upper bound
 };
-Loss lostRows(const FoundTable &table, const QSet<qint64> &stored, qint64 pagesUnaccounted);
+// damagedPages: where lost rows may lie (RowFinder::damagedPages).
+Loss lostRows(const FoundTable &table, const QSet<qint64> &stored, qint64 damagedPages);
 
 // Finds every row of the given tables in the bytes of a database file, page by page. Rows are
 // first taken from the tables' trees, following only links that agree with the keys above
@@ -85,8 +86,9 @@ public:
     // which the table list reads.
     PageFormat::TextEncoding encoding() const { return m_encoding; }
     const QList<FoundTable> &tables() const { return m_tables; }
-    // Pages that no sound tree, freelist or overflow chain accounts for: lost rows may lie there.
-    qint64 pagesUnaccounted() const;
+    // The pages where rows that could not be read may lie: pages of the file that read as no
+    // sound page of a tree, of the freelist or of an overflow chain, and pages missing at its end.
+    qint64 damagedPages() const { return m_damagedPages; }
     // Whether the table list of the file could be read.
     bool schemaRead() const { return m_schemaRead; }
 
@@ -114,6 +116,10 @@ private:
     // begins whose row a target takes.
     void carvePage(quint32 number, const QList<Target> &targets);
     void scanLoosePages();
+    // Whether a page off the trees reads whole as some b-tree page of the file: an index or
+    // interior page, or a leaf whose every cell is a row of a known shape. No lost row lies there.
+    bool readsWhole(quint32 number) const;
+    void countDamagedPages();
     void takeRow(QMap<qint64, Candidate> *rows, const TableShape &shape, qint64 key,
                  PageFormat::Record record, Source source);
     void finish();
@@ -130,4 +136,5 @@ private:
     QSet<quint32> m_accounted; // read whole: pages of sound trees, overflow pages of rows
     QSet<quint32> m_free;
     bool m_schemaRead = false;
+    qint64 m_damagedPages = 0;
 };
