@@ -49,6 +49,27 @@ QString keepDamaged(const QString &database, const QDateTime &now, QString *erro
     return QString();
 }
 
+// Salvages the damaged database into repaired and puts the new file in its place, keeping the
+// damaged one beside it; whether it did, with the reason in *error when not.
+bool salvageInPlace(const QString &database, const QString &repaired, const QDateTime &now,
+                    RepairOutcome *outcome, QString *error)
+{
+    if (!salvageDatabase(database, repaired, &outcome->salvaged, error) ||
+        !isSoundDatabase(repaired, error))
+        return false;
+    outcome->damagedCopy = keepDamaged(database, now, error);
+    if (outcome->damagedCopy.isEmpty())
+        return false;
+    if (putInPlace(repaired, database, error)) {
+        outcome->result = RepairOutcome::Salvaged;
+        return true;
+    }
+    // tackly.mdb is still the damaged file: no second name for it.
+    QFile::remove(outcome->damagedCopy);
+    outcome->damagedCopy.clear();
+    return false;
+}
+
 } // namespace
 
 RepairOutcome repairDatabase(const QString &folder, const QDateTime &now)
@@ -63,33 +84,27 @@ RepairOutcome repairDatabase(const QString &folder, const QDateTime &now)
         why = QStringLiteral("%1 does not exist").arg(database);
     } else if (QFile::exists(repaired) && !QFile::remove(repaired)) {
         why = QStringLiteral("cannot remove the old %1").arg(repaired);
-    } else if (isSoundDatabase(database, &damage)) {
-        // A sound file is only compacted, and the copy is used only when it is sound too.
-        if (compactDatabase(database, repaired, &why) && isSoundDatabase(repaired, &why) &&
-            putInPlace(repaired, database, &why)) {
-            outcome.result = RepairOutcome::Compacted;
-            return outcome;
-        }
     } else {
-        // The engine reads a damaged file only as far as its trees are sound; the salvage
-        // reads every page.
-        qCWarning(lcShell, "the database is damaged (%s); salvaging what can be read.",
-                  qPrintable(damage.simplified()));
-        if (salvageDatabase(database, repaired, &outcome.salvaged, &why) &&
-            isSoundDatabase(repaired, &why)) {
-            outcome.damagedCopy = keepDamaged(database, now, &why);
-            if (!outcome.damagedCopy.isEmpty()) {
-                if (putInPlace(repaired, database, &why)) {
-                    outcome.result = RepairOutcome::Salvaged;
-                    return outcome;
-                }
-                // tackly.mdb is still the damaged file: no second name for it.
-                QFile::remove(outcome.damagedCopy);
-                outcome.damagedCopy.clear();
+        // A sound file is compacted, and the copy is used only when it is sound too.
+        bool damaged = !isSoundDatabase(database, &damage);
+        if (!damaged && compactDatabase(database, repaired, &why)) {
+            damaged = !isSoundDatabase(repaired, &damage);
+            if (!damaged && putInPlace(repaired, database, &why)) {
+                outcome.result = RepairOutcome::Compacted;
+                return outcome;
             }
         }
-        why = damage.simplified() + QStringLiteral("; ") + why;
-        outcome.salvaged = SalvageCount();
+        if (damaged) {
+            // The engine reads a damaged file only as far as its trees are sound; the salvage
+            // reads every page.
+            qCWarning(lcShell, "the database is damaged (%s); salvaging what can be read.",
+                      qPrintable(damage.simplified()));
+            QFile::remove(repaired);
+            if (salvageInPlace(database, repaired, now, &outcome, &why))
+                return outcome;
+            why = damage.simplified() + QStringLiteral("; ") + why;
+            outcome.salvaged = SalvageCount();
+        }
     }
     QFile::remove(repaired);
     outcome.error = why;

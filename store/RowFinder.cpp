@@ -351,7 +351,19 @@ void RowFinder::scanLoosePages()
     }
     if (!m_sequenceUnread.isEmpty())
         targets.append({&m_sequence, &m_sequenceUnread, &m_sequenceRows});
+    // Pages that still read as table leaves first: the overflow pages of their rows need no
+    // search then.
+    QList<quint32> others;
     for (quint32 number = 1; !targets.isEmpty() && number <= m_reader.pagesInFile(); ++number) {
+        if (m_accounted.contains(number))
+            continue;
+        const std::optional<TreePage> page = m_reader.treePage(number);
+        if (page && page->type == TableLeaf)
+            carvePage(number, targets);
+        else
+            others.append(number);
+    }
+    for (quint32 number : std::as_const(others)) {
         if (!m_accounted.contains(number))
             carvePage(number, targets);
     }
