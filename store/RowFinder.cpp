@@ -138,9 +138,9 @@ Loss lostRows(const FoundTable &table, const QSet<qint64> &stored, qint64 damage
     Loss loss;
     const QList<KeyRange> ranges = mergedRanges(table.unread);
     for (const KeyRange &range : ranges) {
-        // Keys are given from 1 up to the highest key given so far, and the rows lost lie on
-        // the damaged pages: each bounds the rows lost.
-        const qint64 after = qMax<qint64>(range.after, 0);
+        // Keys are given up to the highest key given so far, and the rows lost lie on the
+        // damaged pages: each bounds the rows lost.
+        const qint64 after = range.after;
         const qint64 upTo = highest ? qMin(range.upTo, *highest) : range.upTo;
         qint64 count = (range.pages > 0 ? range.pages : damagedPages) * table.rowsPerPage;
         if (upTo != KeyRange::Above)

@@ -36,12 +36,12 @@ struct TableShape
 // The shapes of the named tables as the database db defines them; a table it lacks is left out.
 QList<TableShape> tableShapes(sqlite3 *db, const QStringList &tables);
 
-// The keys (after, upTo] of a table among which rows may lie that could not be read.
+// The keys (after, upTo] of a table among which rows may lie that could not be read. Keys are
+// given from 1 on: the whole of a table is (0, Above].
 struct KeyRange
 {
-    static constexpr qint64 Below = std::numeric_limits<qint64>::min();
     static constexpr qint64 Above = std::numeric_limits<qint64>::max();
-    qint64 after = Below;
+    qint64 after = 0;
     qint64 upTo = Above;
     // The pages those rows lay on, when known (a leaf of the tree); 0 when not known.
     int pages = 0;

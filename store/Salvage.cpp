@@ -187,15 +187,15 @@ bool execute(sqlite3 *db, const char *sql, QString *error)
 void logDamage(const FoundTable &table, const Loss &loss)
 {
     for (const KeyRange &range : mergedRanges(table.unread)) {
-        if (range.after == KeyRange::Below && range.upTo == KeyRange::Above)
+        if (range.after <= 0 && range.upTo == KeyRange::Above)
             qCWarning(lcStore, "%s: its tree cannot be read; its rows are searched page by page.",
                       qPrintable(table.shape.name));
         else if (range.upTo == KeyRange::Above)
             qCWarning(lcStore, "%s: the rows from key %lld on are searched page by page.",
-                      qPrintable(table.shape.name), qMax<qint64>(range.after + 1, 1));
+                      qPrintable(table.shape.name), range.after + 1);
         else
             qCWarning(lcStore, "%s: the rows of keys %lld to %lld are searched page by page.",
-                      qPrintable(table.shape.name), qMax<qint64>(range.after + 1, 1), range.upTo);
+                      qPrintable(table.shape.name), range.after + 1, range.upTo);
     }
     if (loss.rows > 0)
         qCWarning(lcStore, "%s: rows that could not be read: %s%lld.", qPrintable(table.shape.name),

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const FoundTable &table : finder.tables()) {
         QSet<qint64> keys;
         for (auto row = table.rows.begin(); row != table.rows.end(); ++row) {
-            check(row->values.size() == table.shape.columns.size());
+            check(row.key() > 0 && row->values.size() == table.shape.columns.size());
             for (const PageFormat::Value &value : row->values)
                 PageFormat::utf8Text(value.bytes, finder.encoding());
             keys.insert(row.key());
