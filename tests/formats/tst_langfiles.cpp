@@ -11,7 +11,8 @@ namespace {
 
 // Every key of section TERMS that the program looks up: the interface text table in its order
 // (the archive's clear-search hint with a key of its own, 12013), then the note window's hints
-// and messages, then the report of a repaired database.
+// and messages, then the report of a repaired database and the preview of a note that cannot be
+// read.
 const QStringList &requiredKeys()
 {
     static const QStringList keys = {
