@@ -4,6 +4,7 @@
 #include "TfSObject.h"
 
 #include "Errors.h"
+#include "Lang.h"
 #include "NoteSizes.h"
 #include "NotesLog.h"
 #include "Settings.h"
@@ -67,15 +68,22 @@ void TfSObject::loadFromRow(TDataSet &row, const std::function<void()> &placed)
         lbCaption->setText(m_sObject->getFirstLine());
 }
 
-void TfSObject::loadPreview(int id, TDataSet &row)
+void TfSObject::loadPreview(int id, TDataSet *row)
 {
     m_id = id;
-    m_lbTag = row.FieldByName(QStringLiteral("cl")).AsInteger();
+    m_lbTag = row ? rowAttribute(*row, "cl", 1) : 1;
     getObject();
     setPnlColors(this);
-    const TField stripHeight = row.FieldByName(QStringLiteral("PictureHeight"));
-    m_sObject->form->setStripHeight(stripHeight.IsNull() ? DefaultStripHeight
-                                                         : stripHeight.AsInteger());
-    m_sObject->readData();
+    m_sObject->form->setStripHeight(row ? rowAttribute(*row, "PictureHeight", DefaultStripHeight)
+                                        : DefaultStripHeight);
+    try {
+        m_sObject->readData();
+    } catch (const EDamagedDatabase &e) {
+        qCWarning(lcNotes, "note %d cannot be read whole: %s", id, qPrintable(e.message()));
+        if (m_sObject->funcobj->document()->isEmpty())
+            m_sObject->funcobj->setPlainText(langText(
+                QStringLiteral("2208"),
+                QStringLiteral("The text of this note cannot be read: the database is damaged.")));
+    }
     m_sObject->funcobj->setReadOnly(true);
 }

@@ -52,8 +52,10 @@ public:
     // window is left hidden and without a tray entry.
     void loadFromRow(TDataSet &row, const std::function<void()> &placed = {});
     // Builds the archive's preview (Mode::Preview) of note id from its row (cl and
-    // PictureHeight at least): colour, content and picture strip, the text read-only.
-    void loadPreview(int id, TDataSet &row);
+    // PictureHeight at least; null when the row cannot be read): colour, content and picture
+    // strip, the text read-only. A note the damaged database cannot give whole shows what
+    // could be read, or a placeholder for a text that could not.
+    void loadPreview(int id, TDataSet *row);
     // The integer in column of row, or fallback when it holds null or something that is no
     // number (the trouble is logged).
     static int rowAttribute(TDataSet &row, const char *column, int fallback);

@@ -66,6 +66,11 @@ void createForms(std::unique_ptr<HotKeys> hotKeys, std::unique_ptr<Shell> shell)
     create(fAbout, Main->shell());
 }
 
+void createMessageForm()
+{
+    create(fMesageDlg);
+}
+
 void destroyForms()
 {
     destroy(fAbout);

@@ -28,6 +28,8 @@ extern TfAbout *fAbout;
 // addresses; null means the desktop's programs.
 void createForms(std::unique_ptr<HotKeys> hotKeys = nullptr,
                  std::unique_ptr<Shell> shell = nullptr);
+// The message form alone, when start-up stopped before it was made (a damaged file).
+void createMessageForm();
 // Frees the forms, the newest first and Main last.
 void destroyForms();
 // The object names of the forms in the order they were created in this run.

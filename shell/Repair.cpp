@@ -2,13 +2,18 @@
 
 #include "Boxes.h"
 #include "DbMaintenance.h"
+#include "Forms.h"
 #include "Lang.h"
+#include "ProgramValues.h"
 #include "ShellLog.h"
 #include "SingleInstance.h"
+#include "TfMesageDlg.h"
+#include "ui_TfMesageDlg.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
@@ -44,6 +49,27 @@ QString keepDamaged(const QString &database, const QDateTime &now, QString *erro
     return QString();
 }
 
+// Salvages the damaged database into repaired and puts the new file in its place, keeping the
+// damaged one beside it; whether it did, with the reason in *error when not.
+bool salvageInPlace(const QString &database, const QString &repaired, const QDateTime &now,
+                    RepairOutcome *outcome, QString *error)
+{
+    if (!salvageDatabase(database, repaired, &outcome->salvaged, error) ||
+        !isSoundDatabase(repaired, error))
+        return false;
+    outcome->damagedCopy = keepDamaged(database, now, error);
+    if (outcome->damagedCopy.isEmpty())
+        return false;
+    if (putInPlace(repaired, database, error)) {
+        outcome->result = RepairOutcome::Salvaged;
+        return true;
+    }
+    // tackly.mdb is still the damaged file: no second name for it.
+    QFile::remove(outcome->damagedCopy);
+    outcome->damagedCopy.clear();
+    return false;
+}
+
 } // namespace
 
 RepairOutcome repairDatabase(const QString &folder, const QDateTime &now)
@@ -58,30 +84,27 @@ RepairOutcome repairDatabase(const QString &folder, const QDateTime &now)
         why = QStringLiteral("%1 does not exist").arg(database);
     } else if (QFile::exists(repaired) && !QFile::remove(repaired)) {
         why = QStringLiteral("cannot remove the old %1").arg(repaired);
-    } else if (compactDatabase(database, repaired, &why)) {
-        if (isSoundDatabase(repaired, &why) && putInPlace(repaired, database, &why)) {
-            outcome.result = RepairOutcome::Compacted;
-            return outcome;
-        }
-    } else if (!isSoundDatabase(database, &damage)) {
-        // The compaction stopped at the damage: what can still be read is worth salvaging.
-        qCWarning(lcShell, "the database cannot be compacted (%s; %s); salvaging what can be read.",
-                  qPrintable(why), qPrintable(damage));
-        QFile::remove(repaired);
-        if (salvageDatabase(database, repaired, &outcome.salvaged, &why) &&
-            isSoundDatabase(repaired, &why)) {
-            outcome.damagedCopy = keepDamaged(database, now, &why);
-            if (!outcome.damagedCopy.isEmpty()) {
-                if (putInPlace(repaired, database, &why)) {
-                    outcome.result = RepairOutcome::Salvaged;
-                    return outcome;
-                }
-                // tackly.mdb is still the damaged file: no second name for it.
-                QFile::remove(outcome.damagedCopy);
-                outcome.damagedCopy.clear();
+    } else {
+        // A sound file is compacted, and the copy is used only when it is sound too.
+        bool damaged = !isSoundDatabase(database, &damage);
+        if (!damaged && compactDatabase(database, repaired, &why)) {
+            damaged = !isSoundDatabase(repaired, &damage);
+            if (!damaged && putInPlace(repaired, database, &why)) {
+                outcome.result = RepairOutcome::Compacted;
+                return outcome;
             }
         }
-        outcome.salvaged = SalvageCount();
+        if (damaged) {
+            // The engine reads a damaged file only as far as its trees are sound; the salvage
+            // reads every page.
+            qCWarning(lcShell, "the database is damaged (%s); salvaging what can be read.",
+                      qPrintable(damage.simplified()));
+            QFile::remove(repaired);
+            if (salvageInPlace(database, repaired, now, &outcome, &why))
+                return outcome;
+            why = damage.simplified() + QStringLiteral("; ") + why;
+            outcome.salvaged = SalvageCount();
+        }
     }
     QFile::remove(repaired);
     outcome.error = why;
@@ -109,24 +132,47 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder, int rep
         qCWarning(lcShell, "the database was not repaired: %s.", qPrintable(outcome.error));
     else if (outcome.result == RepairOutcome::Salvaged)
         qCWarning(lcShell,
-                  "the database was damaged: %lld notes and %lld rows in all recovered, "
-                  "at most %lld rows lost; the damaged file is %s.",
-                  outcome.salvaged.notes, outcome.salvaged.rows, outcome.salvaged.lostRows,
+                  "the database was damaged: %lld notes and %lld rows in all recovered (%lld in "
+                  "part), %s%lld rows lost; the damaged file is %s.",
+                  outcome.salvaged.notes, outcome.salvaged.rows, outcome.salvaged.rowsInPart,
+                  outcome.salvaged.lostExact ? "" : "at most ", outcome.salvaged.lostRows,
                   qPrintable(outcome.damagedCopy));
     return outcome;
+}
+
+void restartForRepair()
+{
+    // Damage found before the stored language was read: the desktop's.
+    openDesktopLanguage();
+    createMessageForm();
+    fMesageDlg->resize(fMesageDlg->width(), 200);
+    // The settings dialog's OK caption, in the current language.
+    fMesageDlg->ui->cxButton1->setText(langText(QStringLiteral("2024"), QStringLiteral("OK")));
+    showMesageDlg(langTexts.value(2201, langText(QStringLiteral("2201"),
+                                                 QStringLiteral("The database seems to be damaged. "
+                                                                "The program will restart to "
+                                                                "repair it."))),
+                  QString(), true);
+    QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")},
+                            exePath);
 }
 
 QString repairReport(const RepairOutcome &outcome)
 {
     const SalvageCount &count = outcome.salvaged;
-    return langText(QStringLiteral("2202"),
-                    QStringLiteral("The database was damaged. The program has repaired it.")) +
-           QStringLiteral("\n\n") +
-           langText(QStringLiteral("2203"), QStringLiteral("Notes recovered:")) + QLatin1Char(' ') +
-           QString::number(count.notes) + QLatin1Char('\n') +
-           langText(QStringLiteral("2204"),
-                    QStringLiteral("Rows that could not be read, at most:")) +
-           QLatin1Char(' ') + QString::number(count.lostRows) + QStringLiteral("\n\n") +
+    const auto line = [](const char *key, const char *fallback, qint64 number) {
+        return langText(QLatin1String(key), QLatin1String(fallback)) + QLatin1Char(' ') +
+               QString::number(number) + QLatin1Char('\n');
+    };
+    QString text =
+        langText(QStringLiteral("2202"),
+                 QStringLiteral("The database was damaged. The program has repaired it.")) +
+        QStringLiteral("\n\n") + line("2203", "Notes recovered:", count.notes);
+    if (count.rowsInPart > 0)
+        text += line("2207", "Rows of which only a first part could be read:", count.rowsInPart);
+    text += count.lostExact ? line("2206", "Rows that could not be read:", count.lostRows)
+                            : line("2204", "Rows that could not be read, at most:", count.lostRows);
+    return text + QLatin1Char('\n') +
            langText(QStringLiteral("2205"), QStringLiteral("The damaged file was kept as:")) +
            QLatin1Char('\n') + QDir::toNativeSeparators(outcome.damagedCopy);
 }

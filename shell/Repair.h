@@ -22,11 +22,12 @@ struct RepairOutcome
 };
 
 // The repair run asked for by the first argument "repair", on tackly.mdb in the program folder.
-// A sound file is compacted into a checked copy that takes its place. A damaged one is salvaged:
-// every row that can still be read goes into a new file, which takes its place once it passes
-// the check; the damaged file is kept beside it, named after the time of the repair (now). A
-// file from which nothing can be read, or that is no database at all, is left untouched, as is
-// the original whenever anything fails.
+// A sound file is compacted into a checked copy that takes its place. A file that fails the
+// check, or whose compacted copy fails it, is salvaged: every row that can still be read, found
+// page by page, goes into a new file, which takes its place once it passes the check; the
+// damaged file is kept beside it, named after the time of the repair (now). A file from which
+// nothing can be read, or that is no database at all, is left untouched, as is the original
+// whenever anything fails.
 RepairOutcome repairDatabase(const QString &folder,
                              const QDateTime &now = QDateTime::currentDateTime());
 
@@ -37,6 +38,10 @@ RepairOutcome repairDatabase(const QString &folder,
 // error; start-up goes on in every case.
 RepairOutcome runRepair(SingleInstance &instance, const QString &folder,
                         int repairStartDelayMs = 2000, int lockWaitMs = 15000);
+
+// A damaged file met while the program runs or starts: the damaged-database notice, then a new
+// instance started for the repair run, which waits for this one to end (the caller ends it).
+void restartForRepair();
 
 // What the person is told after a salvage, in the current language: the notes recovered, the
 // rows that could not be read and where the damaged file lies.

@@ -9,6 +9,7 @@
 #include "ProgramState.h"
 #include "ProgramValues.h"
 #include "Repair.h"
+#include "Salvage.h"
 #include "ShellLog.h"
 #include "SingleInstance.h"
 #include "TApplication.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QSysInfo>
 #include <QTimer>
+#include <csignal>
 
 namespace {
 
@@ -110,6 +112,9 @@ int runTackly(int argc, char **argv)
     initProgramValues();
     initProgramState();
     pDB = new TpDB;
+    // Standard error may be a pipe whose reader has gone (a repair run outlives the start that
+    // launched it): a log line must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     TApplication app(argc, argv);
     // Also the title of a message about the start itself.
@@ -153,6 +158,16 @@ int runTackly(int argc, char **argv)
         if (repair.result == RepairOutcome::Salvaged)
             QTimer::singleShot(0, Main, [repair] { showRepairReport(repair); });
         status = TApplication::exec();
+    } catch (const EDamagedDatabase &e) {
+        // As New in the tray does: the notice, then a start that repairs the file. Not after a
+        // repair run, which has done what it could, nor for a file that is none of ours.
+        if (firstArgument != QLatin1String("repair") &&
+            isSalvageable(exePath + QStringLiteral("tackly.mdb"))) {
+            restartForRepair();
+        } else {
+            startFailed(e);
+            status = terminated ? 0 : 1;
+        }
     } catch (const std::exception &e) {
         startFailed(e);
         status = terminated ? 0 : 1;

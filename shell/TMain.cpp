@@ -11,16 +11,15 @@
 #include "NoteList.h"
 #include "ProgramState.h"
 #include "ProgramValues.h"
+#include "Repair.h"
 #include "ShellLog.h"
 #include "TfAbout.h"
 #include "TfArchive.h"
 #include "TfHelp.h"
-#include "TfMesageDlg.h"
 #include "TfOptions.h"
 #include "TfSObject.h"
 #include "TpDB.h"
 #include "TrayIcon.h"
-#include "ui_TfMesageDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +29,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 
 TMain *Main = nullptr;
 
@@ -281,12 +279,7 @@ void TMain::New1Click()
     try {
         notes->NewSObject();
     } catch (const EDamagedDatabase &) {
-        fMesageDlg->resize(fMesageDlg->width(), 200);
-        // The settings dialog's OK caption, in the current language.
-        fMesageDlg->ui->cxButton1->setText(langText(QStringLiteral("2024")));
-        showMesageDlg(langTexts.value(2201), QString(), true);
-        QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")},
-                                exePath);
+        restartForRepair();
         quit();
     } catch (const std::exception &e) {
         newNoteFailed(e);

@@ -2,6 +2,7 @@
 
 #include "ArchiveModel.h"
 #include "Centring.h"
+#include "Errors.h"
 #include "FormActivation.h"
 #include "Forms.h"
 #include "Guarded.h"
@@ -10,6 +11,7 @@
 #include "NoteRows.h"
 #include "Settings.h"
 #include "ShellLog.h"
+#include "TDataSet.h"
 #include "TfHelp.h"
 #include "TfSObject.h"
 #include "TpDB.h"
@@ -323,11 +325,19 @@ void TfArchive::buildPreview(int id)
 {
     ui->Panel1->hide();
     destroyFSObject();
-    const auto ds = previewRow(id);
-    if (ds->IsEmpty())
-        return;
+    std::unique_ptr<TDataSet> ds;
+    try {
+        ds = previewRow(id);
+        if (ds->IsEmpty())
+            return;
+    } catch (const EDamagedDatabase &e) {
+        // A note damaged beyond its first line is still listed: it is previewed as far as it
+        // can be read, and the selection stays on it.
+        qCWarning(lcShell, "note %d cannot be read whole: %s", id, qPrintable(e.message()));
+        ds.reset();
+    }
     auto note = std::make_unique<TfSObject>(m_settings, nullptr, TfSObject::Mode::Preview);
-    note->loadPreview(id, *ds);
+    note->loadPreview(id, ds.get());
     note->setParent(ui->Panel1, Qt::Widget);
     ui->Panel1->layout()->addWidget(note.get());
     m_preview = note.release();

@@ -2,34 +2,28 @@
 
 #include "DbBuilder.h"
 #include "Errors.h"
+#include "RowFinder.h"
 #include "StoreLog.h"
 #include "TConnection.h"
 
 #include <QFile>
 #include <QStringList>
-#include <limits>
-#include <optional>
+#include <algorithm>
 #include <sqlite3.h>
 
+using namespace PageFormat;
+
 namespace {
-
-using Key = qint64;
-constexpr Key LowestKey = std::numeric_limits<Key>::min();
-constexpr Key HighestKey = std::numeric_limits<Key>::max();
-// Past a damaged place the next readable key is looked for key by key this far (rows between two
-// damaged pages close together are found so), then by doubling and halving steps.
-constexpr quint64 KeyByKeyLimit = 10000;
-
-Key plus(Key key, quint64 step)
-{
-    const quint64 room = quint64(HighestKey) - quint64(key);
-    return step >= room ? HighestKey : Key(quint64(key) + step);
-}
 
 QString quoted(const QString &name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
+}
+
+QString errorOf(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 class Statement
@@ -49,202 +43,38 @@ public:
 
     bool ok() const { return m_statement != nullptr; }
     sqlite3_stmt *get() const { return m_statement; }
-    // Puts the statement back in its first state; the values stay bound.
-    void reset() { sqlite3_reset(m_statement); }
 
 private:
     sqlite3_stmt *m_statement = nullptr;
 };
 
-QString errorOf(sqlite3 *db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
-// The column names of a table, the key first when it has one (its rowid under a name of its
-// own); empty when the table cannot be read.
-QStringList columnsOf(sqlite3 *db, const QString &table, QString *key)
-{
-    QStringList columns;
-    Statement info(db, QStringLiteral("pragma table_info(%1)").arg(quoted(table)));
-    if (!info.ok())
-        return columns;
-    int keyColumns = 0;
-    QString keyName;
-    while (sqlite3_step(info.get()) == SQLITE_ROW) {
-        const QString name =
-            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 1)));
-        const QString type =
-            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 2)));
-        columns.append(name);
-        if (sqlite3_column_int(info.get(), 5) > 0) {
-            ++keyColumns;
-            if (type.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0)
-                keyName = name;
-        }
-    }
-    if (key && keyColumns == 1)
-        *key = keyName;
-    return columns;
-}
-
-// The highest key given so far in a table, when the file still tells it.
-std::optional<Key> highestKeyGiven(sqlite3 *db, const QString &table)
-{
-    Statement read(db, QStringLiteral("select seq from sqlite_sequence where name=?"));
-    if (!read.ok())
-        return std::nullopt;
-    const QByteArray name = table.toUtf8();
-    sqlite3_bind_text(read.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(read.get()) != SQLITE_ROW)
-        return std::nullopt;
-    return sqlite3_column_int64(read.get(), 0);
-}
-
-// Copies the rows of one table that can be read, in key order.
-class TableCopy
+// The bytes of a file, mapped while the object lives when the system allows, else read.
+class FileBytes
 {
 public:
-    TableCopy(sqlite3 *from, sqlite3 *to, const QString &table, const QStringList &columns)
-        : m_table(table)
-        , m_read(from, QStringLiteral("select rowid, %1 from %2 where rowid>=? order by rowid")
-                           .arg(quotedList(columns), quoted(table)))
-        , m_write(to, QStringLiteral("insert into %1 (rowid, %2) values (?%3)")
-                          .arg(quoted(table), quotedList(columns),
-                               QStringLiteral(", ?").repeated(columns.size())))
-        , m_columns(int(columns.size()))
-        , m_from(from)
+    explicit FileBytes(const QString &path)
+        : m_file(path)
     {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return;
+        m_ok = true;
+        if (const uchar *mapped = m_file.size() > 0 ? m_file.map(0, m_file.size()) : nullptr)
+            m_view = QByteArrayView(mapped, m_file.size());
+        else
+            m_view = m_read = m_file.readAll();
     }
-
-    bool ok() const { return m_read.ok() && m_write.ok(); }
-    qint64 copied() const { return m_copied; }
-    qint64 lost() const { return m_lost; }
-
-    void run()
-    {
-        Key start = LowestKey;
-        for (;;) {
-            Key last = 0;
-            bool readAny = false;
-            int rc = SQLITE_OK;
-            sqlite3_bind_int64(m_read.get(), 1, start);
-            while ((rc = sqlite3_step(m_read.get())) == SQLITE_ROW) {
-                last = sqlite3_column_int64(m_read.get(), 0);
-                readAny = true;
-                copyRow();
-            }
-            m_read.reset();
-            if (rc == SQLITE_DONE)
-                return;
-            if (readAny || start != LowestKey)
-                qCWarning(lcStore, "%s: reading from key %lld on stopped: %s", qPrintable(m_table),
-                          readAny ? last + 1 : start, qPrintable(errorOf(m_from)));
-            else
-                qCWarning(lcStore, "%s: reading stopped at once: %s", qPrintable(m_table),
-                          qPrintable(errorOf(m_from)));
-            if (readAny ? last == HighestKey : start == HighestKey)
-                return;
-            // The first key that was not read, and the first worth trying (start itself just
-            // failed when no row came).
-            const Key unread = readAny ? last + 1 : start;
-            const std::optional<Key> resume = nextReadable(readAny ? unread : start + 1);
-            if (!resume) {
-                qCWarning(lcStore, "%s: no row can be read after that.", qPrintable(m_table));
-                m_lost += keysLostFrom(unread);
-                return;
-            }
-            qCWarning(lcStore, "%s: reading goes on from key %lld.", qPrintable(m_table), *resume);
-            m_lost += qMax<Key>(*resume - qMax<Key>(unread, 1), 0);
-            start = *resume;
-        }
-    }
+    bool ok() const { return m_ok; }
+    QString errorString() const { return m_file.errorString(); }
+    QByteArrayView view() const { return m_view; }
 
 private:
-    static QString quotedList(const QStringList &names)
-    {
-        QStringList list;
-        for (const QString &name : names)
-            list.append(quoted(name));
-        return list.join(QStringLiteral(", "));
-    }
-
-    void copyRow()
-    {
-        sqlite3_stmt *write = m_write.get();
-        for (int i = 0; i <= m_columns; ++i)
-            sqlite3_bind_value(write, i + 1, sqlite3_column_value(m_read.get(), i));
-        if (sqlite3_step(write) == SQLITE_DONE) {
-            ++m_copied;
-        } else {
-            ++m_lost;
-            qCWarning(lcStore, "%s: the row of key %lld read but not stored: %s",
-                      qPrintable(m_table), sqlite3_column_int64(m_read.get(), 0),
-                      qPrintable(errorOf(sqlite3_db_handle(write))));
-        }
-        sqlite3_reset(write);
-    }
-
-    // Whether reading from key on gives its first row (or the end) without an error.
-    bool readable(Key key)
-    {
-        sqlite3_bind_int64(m_read.get(), 1, key);
-        const int rc = sqlite3_step(m_read.get());
-        m_read.reset();
-        return rc == SQLITE_ROW || rc == SQLITE_DONE;
-    }
-
-    // The smallest key from first on where reading can start again.
-    std::optional<Key> nextReadable(Key first)
-    {
-        const Key keyByKeyEnd = plus(first, KeyByKeyLimit);
-        for (Key key = first;; ++key) {
-            if (readable(key))
-                return key;
-            if (key == keyByKeyEnd)
-                break;
-        }
-        // Far beyond: a readable key by doubling steps, then the first one by halving back.
-        Key unreadable = keyByKeyEnd;
-        for (quint64 step = 1;; step = qMin(step * 2, quint64(HighestKey))) {
-            if (unreadable == HighestKey)
-                return std::nullopt;
-            const Key probe = plus(unreadable, step);
-            if (!readable(probe)) {
-                unreadable = probe;
-                continue;
-            }
-            Key found = probe;
-            while (quint64(found) - quint64(unreadable) > 1) {
-                const Key middle = plus(unreadable, (quint64(found) - quint64(unreadable)) / 2);
-                if (readable(middle))
-                    found = middle;
-                else
-                    unreadable = middle;
-            }
-            return found;
-        }
-    }
-
-    // Nothing can be read from key unread on: the rows there are up to the highest key given.
-    qint64 keysLostFrom(Key unread) const
-    {
-        const std::optional<Key> highest = highestKeyGiven(m_from, m_table);
-        const Key first = qMax<Key>(unread, 1);
-        // Without the highest key, at least the row that stopped the reading counts.
-        return highest ? qMax<Key>(*highest - first + 1, 0) : 1;
-    }
-
-    QString m_table;
-    Statement m_read;
-    Statement m_write;
-    int m_columns;
-    sqlite3 *m_from;
-    qint64 m_copied = 0;
-    qint64 m_lost = 0;
+    QFile m_file;
+    QByteArray m_read;
+    QByteArrayView m_view;
+    bool m_ok = false;
 };
 
-// Every table the program defines, without SQLite's own.
+// Every table the program defines, without the engine's own.
 QStringList programTables(sqlite3 *db)
 {
     QStringList tables;
@@ -256,20 +86,89 @@ QStringList programTables(sqlite3 *db)
     return tables;
 }
 
-// The new table's highest key given so far becomes at least the old one's, so that the keys of
-// rows that were lost are never given again (their pictures would join another note).
-void keepHighestKey(sqlite3 *from, sqlite3 *to, const QString &table)
+void bind(sqlite3_stmt *statement, int position, const Value &value, TextEncoding encoding)
 {
-    const std::optional<Key> highest = highestKeyGiven(from, table);
-    if (!highest)
-        return;
+    switch (value.kind) {
+    case Value::Null:
+        sqlite3_bind_null(statement, position);
+        break;
+    case Value::Integer:
+        sqlite3_bind_int64(statement, position, value.integer);
+        break;
+    case Value::Real:
+        sqlite3_bind_double(statement, position, value.real);
+        break;
+    case Value::Text: {
+        const QByteArray text = utf8Text(value.bytes, encoding);
+        sqlite3_bind_text64(statement, position, text.constData(), sqlite3_uint64(text.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    case Value::Blob:
+        if (value.bytes.isEmpty())
+            sqlite3_bind_zeroblob(statement, position, 0);
+        else
+            sqlite3_bind_blob64(statement, position, value.bytes.constData(),
+                                sqlite3_uint64(value.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+}
+
+// Stores the rows found of one table under their keys; the keys stored.
+QSet<qint64> storeRows(sqlite3 *to, const FoundTable &table, TextEncoding encoding)
+{
+    QSet<qint64> stored;
+    const TableShape &shape = table.shape;
+    QStringList columns{QStringLiteral("rowid")};
+    QList<int> positions;
+    for (qsizetype i = 0; i < shape.columns.size(); ++i) {
+        if (shape.columns.at(i) != TableShape::Key) {
+            columns.append(quoted(shape.columnNames.at(i)));
+            positions.append(int(i));
+        }
+    }
+    Statement insert(to, QStringLiteral("insert into %1 (%2) values (?%3)")
+                             .arg(quoted(shape.name), columns.join(QStringLiteral(", ")),
+                                  QStringLiteral(", ?").repeated(positions.size())));
+    if (!insert.ok()) {
+        qCWarning(lcStore, "%s cannot be written: %s", qPrintable(shape.name),
+                  qPrintable(errorOf(to)));
+        return stored;
+    }
+    for (auto row = table.rows.begin(); row != table.rows.end(); ++row) {
+        sqlite3_bind_int64(insert.get(), 1, row.key());
+        for (qsizetype i = 0; i < positions.size(); ++i)
+            bind(insert.get(), int(i) + 2, row->values.at(positions.at(i)), encoding);
+        if (sqlite3_step(insert.get()) == SQLITE_DONE)
+            stored.insert(row.key());
+        else
+            qCWarning(lcStore, "%s: the row of key %lld was read but cannot be stored: %s",
+                      qPrintable(shape.name), row.key(), qPrintable(errorOf(to)));
+        sqlite3_reset(insert.get());
+    }
+    return stored;
+}
+
+std::optional<qint64> integerOf(sqlite3 *db, const char *sql)
+{
+    Statement read(db, QString::fromLatin1(sql));
+    if (!read.ok() || sqlite3_step(read.get()) != SQLITE_ROW ||
+        sqlite3_column_type(read.get(), 0) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(read.get(), 0);
+}
+
+// The table's highest key given so far becomes at least highest, so that the keys of rows that
+// were lost are never given again.
+void keepHighestKey(sqlite3 *to, const QString &table, qint64 highest)
+{
     Statement update(to, QStringLiteral("update sqlite_sequence set seq=max(seq, ?) where name=?"));
     Statement insert(to, QStringLiteral("insert into sqlite_sequence (seq, name) values (?, ?)"));
     const QByteArray name = table.toUtf8();
     for (Statement *statement : {&update, &insert}) {
         if (!statement->ok())
             return;
-        sqlite3_bind_int64(statement->get(), 1, *highest);
+        sqlite3_bind_int64(statement->get(), 1, highest);
         sqlite3_bind_text(statement->get(), 2, name.constData(), int(name.size()),
                           SQLITE_TRANSIENT);
         if (sqlite3_step(statement->get()) != SQLITE_DONE || sqlite3_changes(to) > 0)
@@ -285,40 +184,81 @@ bool execute(sqlite3 *db, const char *sql, QString *error)
     return false;
 }
 
-bool copyTables(TConnection &source, TConnection &target, SalvageCount *count, QString *error)
+void logDamage(const FoundTable &table, const Loss &loss)
 {
-    sqlite3 *from = source.handle();
-    sqlite3 *to = target.handle();
+    for (const KeyRange &range : mergedRanges(table.unread)) {
+        if (range.after <= 0 && range.upTo == KeyRange::Above)
+            qCWarning(lcStore, "%s: its tree cannot be read; its rows are searched page by page.",
+                      qPrintable(table.shape.name));
+        else if (range.upTo == KeyRange::Above)
+            qCWarning(lcStore, "%s: the rows from key %lld on are searched page by page.",
+                      qPrintable(table.shape.name), range.after + 1);
+        else
+            qCWarning(lcStore, "%s: the rows of keys %lld to %lld are searched page by page.",
+                      qPrintable(table.shape.name), range.after + 1, range.upTo);
+    }
+    if (loss.rows > 0)
+        qCWarning(lcStore, "%s: rows that could not be read: %s%lld.", qPrintable(table.shape.name),
+                  loss.exact ? "" : "at most ", loss.rows);
+}
+
+// The shapes of the program's tables, from its own table definitions.
+QList<TableShape> programShapes()
+{
+    QFile schema(QStringLiteral(":/store/schema.sql"));
+    sqlite3 *db = nullptr;
+    QList<TableShape> shapes;
+    if (schema.open(QIODevice::ReadOnly) && sqlite3_open(":memory:", &db) == SQLITE_OK &&
+        sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        shapes = tableShapes(db, programTables(db));
+    sqlite3_close(db);
+    return shapes;
+}
+
+bool copyRows(const QString &source, sqlite3 *to, SalvageCount *count, QString *error)
+{
+    const FileBytes bytes(source);
+    if (!bytes.ok()) {
+        *error = QStringLiteral("cannot read %1: %2").arg(source, bytes.errorString());
+        return false;
+    }
+    const RowFinder finder(bytes.view(), programShapes());
+    const TextEncoding encoding = finder.encoding();
     if (!execute(to, "begin", error))
         return false;
-    for (const QString &table : programTables(to)) {
-        const QStringList present = columnsOf(from, table, nullptr);
-        if (present.isEmpty()) {
-            qCWarning(lcStore, "%s cannot be read: %s", qPrintable(table),
-                      qPrintable(errorOf(from)));
-            continue;
-        }
-        QString key;
-        QStringList columns;
-        // The key column is the rowid itself, copied as such.
-        for (const QString &column : columnsOf(to, table, &key)) {
-            if (column != key && present.contains(column, Qt::CaseInsensitive))
-                columns.append(column);
-        }
-        TableCopy copy(from, to, table, columns);
-        if (!copy.ok()) {
-            qCWarning(lcStore, "%s cannot be copied: %s", qPrintable(table),
-                      qPrintable(errorOf(from)));
-            continue;
-        }
-        copy.run();
-        keepHighestKey(from, to, table);
-        count->rows += copy.copied();
-        count->lostRows += copy.lost();
-        if (table == QLatin1String("objects"))
-            count->notes = copy.copied();
+    QList<QSet<qint64>> stored;
+    for (const FoundTable &table : finder.tables()) {
+        stored.append(storeRows(to, table, encoding));
+        if (table.highestKeyGiven)
+            keepHighestKey(to, table.shape.name, *table.highestKeyGiven);
     }
-    return execute(to, "commit", error);
+    // Pictures name their note by its key: a lost note's key stays taken.
+    if (const std::optional<qint64> named = integerOf(to, "select max(nid_object) from pictures"))
+        keepHighestKey(to, QStringLiteral("objects"), *named);
+    if (!execute(to, "commit", error))
+        return false;
+
+    QList<Loss> losses;
+    for (qsizetype i = 0; i < finder.tables().size(); ++i) {
+        const FoundTable &table = finder.tables().at(i);
+        const Loss loss = lostRows(table, stored.at(i), finder.damagedPages());
+        losses.append(loss);
+        count->rows += stored.at(i).size();
+        for (auto row = table.rows.begin(); row != table.rows.end(); ++row)
+            count->rowsInPart += !row->whole() && stored.at(i).contains(row.key()) ? 1 : 0;
+        count->lostRows += loss.rows;
+        count->lostExact = count->lostExact && loss.exact;
+        if (table.shape.name == QLatin1String("objects"))
+            count->notes = stored.at(i).size();
+    }
+    // Where the file gave nothing, there is no damage to tell apart.
+    if (count->rows > 0) {
+        if (!finder.schemaRead())
+            qCWarning(lcStore, "the table list of %s cannot be read whole.", qPrintable(source));
+        for (qsizetype i = 0; i < finder.tables().size(); ++i)
+            logDamage(finder.tables().at(i), losses.at(i));
+    }
+    return true;
 }
 
 } // namespace
@@ -331,9 +271,8 @@ bool salvageDatabase(const QString &source, const QString &target, SalvageCount 
     bool ok = buildProgramDatabase(target, &why);
     if (ok) {
         try {
-            TConnection from(source);
             TConnection to(target);
-            ok = copyTables(from, to, &counted, &why);
+            ok = copyRows(source, to.handle(), &counted, &why);
         } catch (const EDatabaseError &e) {
             ok = false;
             why = e.message();
@@ -352,4 +291,14 @@ bool salvageDatabase(const QString &source, const QString &target, SalvageCount 
     if (count)
         *count = counted;
     return true;
+}
+
+bool isSalvageable(const QString &path)
+{
+    const FileBytes bytes(path);
+    if (!bytes.ok())
+        return false;
+    const RowFinder finder(bytes.view(), programShapes());
+    return std::any_of(finder.tables().begin(), finder.tables().end(),
+                       [](const FoundTable &table) { return !table.rows.isEmpty(); });
 }

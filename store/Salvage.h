@@ -5,20 +5,27 @@
 // What a salvage brought over from a damaged database file.
 struct SalvageCount
 {
-    qint64 notes = 0; // rows of objects
-    qint64 rows = 0;  // rows of every table
-    // Rows that could not be read, at most: the keys of the ranges that could not be reached
-    // (keys of rows deleted long before count too when they fall in such a range).
+    qint64 notes = 0;      // rows of objects
+    qint64 rows = 0;       // rows of every table
+    qint64 rowsInPart = 0; // rows of which only a first part could be read
+    // Rows that could not be read: exactly so many when lostExact, else at most so many (keys
+    // of rows deleted long ago count where they fall among the keys that could not be read).
     qint64 lostRows = 0;
+    bool lostExact = true;
 };
 
-// Copies every row that can still be read from the program's tables in the database file source
-// into a new database at target, made from the program's table definitions; every row keeps its
-// key, and every table its highest key given so far. Rows are read in key order; where a damaged
-// page stops the reading, it goes on at the next key that can be reached. Rows below a damaged
-// inner page of a table cannot be reached this way and are lost.
+// Copies every row of the program's tables that can still be read from the database file
+// source into a new database at target, made from the program's table definitions. The file's
+// pages are read directly, so that neither a damaged table list nor a damaged page of a tree
+// hides the rows on the sound pages. Every row keeps its key, every table its highest key given
+// so far (at least the highest note key its pictures name, so that no new note takes up the
+// pictures of a lost one).
 // Returns false, with the reason in *error and no file at target, when the source cannot be
-// opened, nothing at all could be read from it or the new file cannot be written. The source is
+// read, nothing at all could be read from it or the new file cannot be written. The source is
 // only read.
 bool salvageDatabase(const QString &source, const QString &target, SalvageCount *count,
                      QString *error);
+
+// Whether a salvage of the database file at path would bring any row over: a damaged file of
+// the program's, not a file of some other kind.
+bool isSalvageable(const QString &path);

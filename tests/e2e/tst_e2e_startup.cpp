@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -40,6 +41,62 @@ class TestStartup : public QObject
                       QStringLiteral("--name"), QStringLiteral("^Tackly!$")},
                      &id);
         return id.trimmed();
+    }
+
+    // The repair logs what it found and did; the pictures of the test's rows are no pictures at
+    // all.
+    static void expectSalvageLines(Program &program)
+    {
+        for (const char *line :
+             {"^warning: tackly\\.shell: the database is damaged \\(.* failed its check: .*\\); "
+              "salvaging what can be read\\.$",
+              "^warning: tackly\\.store: objects: (the rows of keys \\d+ to \\d+ are searched page "
+              "by page|rows that could not be read: at most \\d+)\\.$",
+              "^warning: tackly\\.shell: the database was damaged: ",
+              "^libpng error: Not a PNG file$",
+              "^warning: tackly\\.notes: the picture .* cannot be shown: not a picture of type"})
+            program.expectErrorLine(QLatin1String(line));
+    }
+
+    // A folder whose database holds 50 notes, the first 3 on the desktop, one leaf of them
+    // damaged; the keys on that leaf.
+    static QList<qint64> makeDamagedFolder(QTemporaryDir &dir, QString *folder)
+    {
+        *folder = TestDb::makeProgramFolder(dir.path(), DamagedDb::notesWithPicturesSql(50, 3),
+                                            false, true);
+        const QString database = *folder + QStringLiteral("tackly.mdb");
+        const QList<DamagedDb::Leaf> leaves =
+            DamagedDb::leaves(database, QStringLiteral("objects"));
+        const DamagedDb::Leaf damaged = leaves.at(leaves.size() / 2);
+        DamagedDb::damagePage(database, damaged.page);
+        return damaged.keys;
+    }
+
+    // What the repair left: the notes of the other pages with their pictures, the damaged file
+    // beside.
+    static void checkRepaired(const QString &folder, const QList<qint64> &lostKeys)
+    {
+        const QStringList kept =
+            QDir(folder).entryList({QStringLiteral("tackly.mdb.damaged-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^tackly\\.mdb\\.damaged-\\d{8}-\\d{6}$"))
+                    .match(kept.at(0))
+                    .hasMatch());
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        const auto closeDb = qScopeGuard([] {
+            delete pDB;
+            pDB = nullptr;
+        });
+        QCOMPARE(pDB->Str(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects")),
+                 50 - int(lostKeys.size()));
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where nid_object "
+                                         "in (select nid_object from pictures)")),
+                 50 - int(lostKeys.size()));
+        for (qint64 key : lostKeys)
+            QCOMPARE(
+                pDB->Int(QStringLiteral("select count(*) from objects where nid_object=?"), {key}),
+                0);
     }
 
     // The X window that has the focus.
@@ -240,36 +297,18 @@ private slots:
     void repairSalvagesADamagedFile()
     {
         QTemporaryDir dir;
-        const QString folder = TestDb::makeProgramFolder(
-            dir.path(), DamagedDb::notesWithPicturesSql(50, 3), false, true);
-        const QString database = folder + QStringLiteral("tackly.mdb");
-        const QList<DamagedDb::Leaf> leaves =
-            DamagedDb::leaves(database, QStringLiteral("objects"));
-        const DamagedDb::Leaf damaged = leaves.at(leaves.size() / 2);
-        DamagedDb::damagePage(database, damaged.page);
+        QString folder;
+        const QList<qint64> lostKeys = makeDamagedFolder(dir, &folder);
 
         Program program(folder);
-        // The repair logs what it found and did; the pictures of the test's rows are no
-        // pictures at all.
-        for (const char *line :
-             {"^warning: tackly\\.shell: the database cannot be compacted \\(database disk image "
-              "is "
-              "malformed; .* failed its check: \\*\\*\\* in database main \\*\\*\\*$",
-              "^Page \\d+: btreeInitPage\\(\\) returns error code 11\\); salvaging what can be "
-              "read\\.$",
-              "^warning: tackly\\.store: objects: reading (from key \\d+ on stopped: database disk "
-              "image is malformed|goes on from key \\d+\\.)$",
-              "^warning: tackly\\.shell: the database was damaged: ",
-              "^libpng error: Not a PNG file$",
-              "^warning: tackly\\.notes: the picture .* cannot be shown: not a picture of type"})
-            program.expectErrorLine(QLatin1String(line));
+        expectSalvageLines(program);
         program.start({QStringLiteral("repair")});
         QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
         for (const char *note : {"^Note 1 Note", "^Note 2 Note", "^Note 3 Note"})
             QVERIFY2(E2E::waitForWindows(QLatin1String(note), 1), note);
         QVERIFY(E2E::windowsNamed(QStringLiteral("^Pinlet$")).size() == 1);
         const QString log = program.errorOutput();
-        QVERIFY2(log.contains(QStringLiteral("%1 notes").arg(50 - damaged.keys.size())),
+        QVERIFY2(log.contains(QStringLiteral("%1 notes").arg(50 - lostKeys.size())),
                  qPrintable(log));
         // The message goes with its button; the program goes on.
         const QString box = messageBox();
@@ -280,32 +319,62 @@ private slots:
         program.process().terminate();
         QVERIFY(program.waitForExit());
         QCOMPARE(program.exitCode(), 0);
-
-        // Read back: the notes of the other pages with their pictures, the damaged file beside.
-        const QStringList kept =
-            QDir(folder).entryList({QStringLiteral("tackly.mdb.damaged-*")}, QDir::Files);
-        QCOMPARE(kept.size(), 1);
-        QVERIFY(QRegularExpression(QStringLiteral("^tackly\\.mdb\\.damaged-\\d{8}-\\d{6}$"))
-                    .match(kept.at(0))
-                    .hasMatch());
-        TestDb::connectGlobalDb(database);
-        QCOMPARE(pDB->Str(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects")),
-                 50 - int(damaged.keys.size()));
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where nid_object "
-                                         "in (select nid_object from pictures)")),
-                 50 - int(damaged.keys.size()));
-        for (qint64 key : damaged.keys)
-            QCOMPARE(
-                pDB->Int(QStringLiteral("select count(*) from objects where nid_object=?"), {key}),
-                0);
-        delete pDB;
-        pDB = nullptr;
+        checkRepaired(folder, lostKeys);
     }
 
-    // A file that is no database at all is left as it is, with the clear message it gets today.
+    // A plain start on a damaged file shows the damaged-database notice and starts the program
+    // again for its repair run, which brings back the notes that can be read.
+    void startOnADamagedFileLeadsToTheRepair()
+    {
+        QTemporaryDir dir;
+        QString folder;
+        const QList<qint64> lostKeys = makeDamagedFolder(dir, &folder);
+
+        Program program(folder);
+        // The repair run started for it writes to the same standard error.
+        expectSalvageLines(program);
+        program.start();
+        // The notice, without a caption of its own, is the one window of the program: no note
+        // was loaded.
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::visibleWindows(program.pid()), 1, 15000);
+        QString notice;
+        QVERIFY(E2E::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--pid"), QString::number(program.pid()),
+                              QStringLiteral("--class"), QStringLiteral(".")},
+                             &notice));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), notice.trimmed(), 10000);
+        QVERIFY(E2E::windowsNamed(QStringLiteral("^Note \\d+ Note")).isEmpty());
+        E2E::key(QStringLiteral("Return"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+
+        // The repair run: its report over the notes it got back.
+        QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
+        for (const char *note : {"^Note 1 Note", "^Note 2 Note", "^Note 3 Note"})
+            QVERIFY2(E2E::waitForWindows(QLatin1String(note), 1), note);
+        const QStringList running = E2E::windowsNamed(QStringLiteral("^Pinlet$"));
+        QCOMPARE(running.size(), 1);
+        QString pid;
+        QVERIFY(E2E::xdotool({QStringLiteral("getwindowpid"), running.at(0)}, &pid));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), messageBox(), 10000);
+        E2E::key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(messageBox().isEmpty(), 10000);
+        ::kill(pid_t(pid.trimmed().toLongLong()), SIGTERM);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Pinlet$"), 0, 15000));
+        checkRepaired(folder, lostKeys);
+    }
+
+    // A file that is no database at all is left as it is, with the clear message it gets today;
+    // a plain start does not lead to a repair that cannot help.
+    void repairLeavesRandomBytesAlone_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("repair") << QStringList{"repair"};
+        QTest::newRow("plain start") << QStringList{};
+    }
     void repairLeavesRandomBytesAlone()
     {
+        QFETCH(QStringList, arguments);
         QTemporaryDir dir;
         const QString folder = makeFolder(dir);
         const QString database = folder + QStringLiteral("tackly.mdb");
@@ -318,9 +387,9 @@ private slots:
         }
         Program program(folder);
         program.expectErrorLine(QStringLiteral(
-            "^warning: tackly\\.shell: (the database cannot be compacted|the database was not "
+            "^warning: tackly\\.shell: (the database is damaged|the database was not "
             "repaired|The database file).*file is not a database"));
-        program.start({QStringLiteral("repair")});
+        program.start(arguments);
         QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
         const QString log = program.errorOutput();
         QVERIFY2(log.contains(QStringLiteral("file is not a database")), qPrintable(log));

@@ -14,7 +14,8 @@ namespace {
 
 // Every key of section TERMS that the program looks up: the interface text table in its order
 // (the archive's clear-search hint with a key of its own, 12013), then the note window's hints
-// and messages, then the report of a repaired database, then the failures told to the person.
+// and messages, then the report of a repaired database and the preview of a note that cannot be
+// read, then the failures told to the person.
 const QStringList &requiredKeys()
 {
     static const QStringList keys = {
@@ -38,7 +39,7 @@ const QStringList &requiredKeys()
         "14011",    "14012",    "14013",    "14014",    "14015",    "14021",    "14022",
         "14023",    "14024",    "14025",    "14026",    "14027",    "14028",    "14031",
         "14032",    "14033",    "14041",    "14042",    "14043",    "14051",    "14052",
-        "14053",    "14054",    "14055",
+        "14053",    "14054",    "14055",    "2206",     "2207",     "2208",
     };
     return keys;
 }
@@ -92,8 +93,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 143);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 143);
+        QCOMPARE(requiredKeys().size(), 146);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 146);
     }
 
     void everyLanguageDelivered()

@@ -625,7 +625,7 @@ private slots:
             archived = std::make_unique<TfSObject>(NoteFixture::settings(), nullptr,
                                                    TfSObject::Mode::Preview);
             archived->resize(300, 250);
-            archived->loadPreview(id, *noteRow(id));
+            archived->loadPreview(id, noteRow(id).get());
             archived->show();
             note = archived.get();
         } else {

@@ -167,7 +167,7 @@ private slots:
             previewWindow = std::make_unique<TfSObject>(NoteFixture::settings(), nullptr,
                                                         TfSObject::Mode::Preview);
             note = previewWindow.get();
-            note->loadPreview(id, *noteRow(id));
+            note->loadPreview(id, noteRow(id).get());
         } else {
             note = NoteFixture::loadNote(id);
         }

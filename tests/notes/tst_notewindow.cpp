@@ -421,7 +421,7 @@ private slots:
         if (preview) {
             archived = std::make_unique<TfSObject>(settings(), nullptr, TfSObject::Mode::Preview);
             archived->resize(240, 240);
-            archived->loadPreview(id, *noteRow(id));
+            archived->loadPreview(id, noteRow(id).get());
             archived->show();
             note = archived.get();
         } else {
@@ -828,7 +828,7 @@ private slots:
         QVERIFY(preview.Panel1->isHidden());
         QVERIFY(preview.sBevel1->isHidden());
         QVERIFY(preview.pnlBottom->isHidden());
-        preview.loadPreview(id, *noteRow(id));
+        preview.loadPreview(id, noteRow(id).get());
         QVERIFY(preview.sObject()->funcobj->isReadOnly());
         // Whatever the mouse does in it.
         preview.resize(300, 250);

@@ -211,6 +211,74 @@ private slots:
         QVERIFY(file.readAll() == before);
     }
 
+    // A note the damaged file cannot give whole is previewed as far as it can be read, with no
+    // message, and stays the selected row (to be restored or deleted, or the file repaired).
+    void previewOfADamagedNote_data()
+    {
+        QTest::addColumn<QString>("damaged");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("its picture") << "pictures"
+                                     << "Damaged note";
+        QTest::newRow("the end of its row") << "objects"
+                                            << "The text of this note cannot be read";
+    }
+    void previewOfADamagedNote()
+    {
+        // damaged: the table whose row of the note loses a page in the middle of its overflow
+        // chain (the chain cannot be followed on from there)
+        QFETCH(QString, damaged);
+        QFETCH(QString, shown);
+        ArchiveRows::insert({QStringLiteral("Sound"), QStringLiteral("Sound note")});
+        // Only this note's row and picture are long enough for overflow pages.
+        const QString longText =
+            QStringLiteral("Damaged note") +
+            QStringLiteral("\r\nmore text").repeated(damaged == "objects" ? 2000 : 1);
+        const int note = ArchiveRows::insert({QStringLiteral("Damaged"), longText});
+        QVERIFY(pDB->CMD(QStringLiteral("insert into pictures (nid_object, pictureType, fileName, "
+                                        "picture) values (?, '.png', 'p.png', randomblob(30000))"),
+                         {note}));
+        const auto pages = pDB->QRY(QStringLiteral("select pageno from dbstat where name=? and "
+                                                   "pagetype='overflow' order by path desc"),
+                                    QString(), {damaged});
+        pages->Next();
+        const int page = pages->FieldByName(QStringLiteral("pageno")).AsInteger();
+        // The file goes back as it was after the case; a new change counter makes the
+        // connection read its pages again each time.
+        QFile file(m_dir.filePath(QStringLiteral("tackly.mdb")));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray sound = file.readAll();
+        const auto restore = qScopeGuard([&] {
+            fArchive->close();
+            file.seek(0);
+            file.write(sound);
+            file.flush();
+        });
+        file.seek(qint64(page - 1) * 4096);
+        file.write(QByteArray(4096, '\xa5'));
+        file.seek(24);
+        file.write("\x7f\x7f\x7f\x7f");
+        file.flush();
+        QString message;
+        Boxes::setAnswerer([&message](QDialog &dialog) {
+            message = dialog.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        const auto noAnswers = qScopeGuard([] { Boxes::setAnswerer(nullptr); });
+
+        openArchive(2);
+        selectRows({1});
+        TfSObject *preview = fArchive->preview();
+        QVERIFY(preview);
+        QCOMPARE(preview->id(), note);
+        QVERIFY(preview->sObject()->funcobj->toPlainText().startsWith(shown));
+        QVERIFY(preview->sObject()->funcobj->isReadOnly());
+        QVERIFY2(message.isNull(), qPrintable(message));
+        QCoreApplication::processEvents();
+        QCOMPARE(fArchive->grid()->selectionModel()->currentIndex().row(), 1);
+        QCOMPARE(fArchive->grid()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(fArchive->preview(), preview);
+    }
+
     // Building the preview lets no other event run in between.
     void previewRunsNoOtherEvents()
     {

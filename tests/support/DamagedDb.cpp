@@ -1,6 +1,10 @@
 #include "DamagedDb.h"
 
+#include "PageReader.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <sqlite3.h>
 
 namespace DamagedDb {
@@ -13,35 +17,6 @@ int pageSizeOf(const QByteArray &header)
 {
     const int size = (quint8(header.at(16)) << 8) | quint8(header.at(17));
     return size == 1 ? 65536 : size;
-}
-
-// A variable-length integer of the file format, at *at, which moves past it.
-qint64 varint(const QByteArray &bytes, int *at)
-{
-    quint64 value = 0;
-    for (int i = 0; i < 9; ++i) {
-        const quint8 b = quint8(bytes.at((*at)++));
-        if (i == 8)
-            return qint64((value << 8) | b);
-        value = (value << 7) | (b & 0x7F);
-        if (!(b & 0x80))
-            break;
-    }
-    return qint64(value);
-}
-
-// The keys of the rows on a table's leaf page.
-QList<qint64> keysOn(const QByteArray &page, int headerOffset)
-{
-    QList<qint64> keys;
-    auto be16 = [&page](int at) { return (quint8(page.at(at)) << 8) | quint8(page.at(at + 1)); };
-    const int cells = be16(headerOffset + 3);
-    for (int i = 0; i < cells; ++i) {
-        int at = be16(headerOffset + 8 + 2 * i);
-        varint(page, &at); // the size of the row
-        keys.append(varint(page, &at));
-    }
-    return keys;
 }
 
 // The pages of a tree of the given type ("leaf", "overflow") as SQLite's page statistics list
@@ -107,14 +82,17 @@ QList<Leaf> leaves(const QString &path, const QString &table)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(path));
     const QByteArray bytes = file.readAll();
-    const int pageSize = pageSizeOf(bytes);
+    const PageFormat::PageReader reader(bytes);
     QList<Leaf> found;
     for (int page : pagesOf(path, table, "leaf")) {
-        const QByteArray content = bytes.mid(qsizetype(page - 1) * pageSize, pageSize);
-        const int headerOffset = page == 1 ? 100 : 0;
+        Leaf leaf{page, {}};
         // Leaves of an index hold no row keys.
-        const bool tableLeaf = content.at(headerOffset) == 0x0D;
-        found.append({page, tableLeaf ? keysOn(content, headerOffset) : QList<qint64>()});
+        const std::optional<PageFormat::TreePage> tree = reader.treePage(quint32(page));
+        if (tree && tree->type == PageFormat::TableLeaf) {
+            for (int offset : tree->cells)
+                leaf.keys.append(reader.rowCell(quint32(page), offset)->key);
+        }
+        found.append(leaf);
     }
     return found;
 }
@@ -124,14 +102,115 @@ QList<int> overflowPages(const QString &path, const QString &table)
     return pagesOf(path, table, "overflow");
 }
 
-void damagePage(const QString &path, int page)
+QMap<qint64, QVariantList> rows(const QString &path, const QString &table)
+{
+    QMap<qint64, QVariantList> found;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray sql = QStringLiteral("select rowid, * from \"%1\"").arg(table).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        qFatal("cannot read %s: %s", qPrintable(table), sqlite3_errmsg(db));
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        QVariantList values;
+        for (int i = 1; i < sqlite3_column_count(statement); ++i) {
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER:
+                values.append(qint64(sqlite3_column_int64(statement, i)));
+                break;
+            case SQLITE_FLOAT:
+                values.append(sqlite3_column_double(statement, i));
+                break;
+            case SQLITE_TEXT:
+                values.append(QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, i))));
+                break;
+            case SQLITE_BLOB:
+                values.append(
+                    QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, i)),
+                               sqlite3_column_bytes(statement, i)));
+                break;
+            default:
+                values.append(QVariant());
+            }
+        }
+        found.insert(sqlite3_column_int64(statement, 0), values);
+    }
+    if (rc != SQLITE_DONE)
+        qFatal("cannot read %s: %s", qPrintable(table), sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return found;
+}
+
+int rootPage(const QString &path, const QString &tree)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "select rootpage from sqlite_master where name=?", -1, &statement,
+                       nullptr);
+    const QByteArray name = tree.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const int root = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    if (root == 0)
+        qFatal("no tree %s in %s", qPrintable(tree), qPrintable(path));
+    return root;
+}
+
+int cellContentStart(const QString &path, int page)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    const int size = pageSize(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(qint64(page - 1) * size))
+        qFatal("cannot read %s", qPrintable(path));
+    const QByteArray header = file.read(page == 1 ? 108 : 8).right(8);
+    const int start = (quint8(header.at(5)) << 8) | quint8(header.at(6));
+    return start == 0 ? 65536 : start;
+}
+
+int pageSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return pageSizeOf(file.read(100));
+}
+
+int pageCount(const QString &path)
+{
+    return int(QFileInfo(path).size() / pageSize(path));
+}
+
+void damagePage(const QString &path, int page)
+{
+    overwrite(path, page, 0, QByteArray(pageSize(path), DamageByte));
+}
+
+void overwrite(const QString &path, int page, int offset, const QByteArray &bytes)
+{
+    const qint64 at = qint64(page - 1) * pageSize(path) + offset;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(at) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-    const int pageSize = pageSizeOf(file.read(100));
-    file.seek(qint64(page - 1) * pageSize);
-    file.write(QByteArray(pageSize, DamageByte));
+}
+
+QByteArray garbage(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char &byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+void cut(const QString &path, qint64 size)
+{
+    if (!QFile::resize(path, size))
+        qFatal("cannot cut %s", qPrintable(path));
 }
 
 } // namespace DamagedDb
