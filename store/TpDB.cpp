@@ -61,6 +61,11 @@ bool TpDB::CMD(const QString &sql, const TVals &vals)
 {
     if (sql.isEmpty() || !runsStatements())
         return false;
+    // A file write-protected when it was opened stays read-only for the connection, whatever its
+    // mode now: every write (and every transaction) opens it again first, so that it succeeds as
+    // soon as the file may be written.
+    if (Connection->isReadOnly())
+        Connection->reopenIfReadOnly();
     try {
         const auto command = Connection->prepare(sql);
         bindValues(*command, vals);

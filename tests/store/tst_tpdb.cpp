@@ -187,6 +187,37 @@ private slots:
         QVERIFY(connection.reopenIfReadOnly());
     }
 
+    // Every write of the program opens such a file again first: a command, or a transaction of
+    // several (the settings' Apply, the archive's restore and delete).
+    void writeOpensAReadOnlyFileAgain_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("command") << false;
+        QTest::newRow("transaction") << true;
+    }
+    void writeOpensAReadOnlyFileAgain()
+    {
+        QFETCH(bool, inTransaction);
+        const ObeyFilePermissions obey;
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
+        TestDb::connectGlobalDb(m_path);
+        QVERIFY(pDB->Connection->isReadOnly());
+        const QString insert =
+            QStringLiteral("insert into params (cName, cValue) values ('written', 'v')");
+        QVERIFY(!pDB->CMD(insert));
+
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner));
+        if (inTransaction) {
+            Transaction transaction(*pDB);
+            QVERIFY(pDB->CMD(insert));
+            transaction.commit();
+        } else {
+            QVERIFY(pDB->CMD(insert));
+        }
+        QVERIFY(!pDB->Connection->isReadOnly());
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params where cName='written'")), 1);
+    }
+
     // ---- statements and bound values ----
 
     void boundValuesRoundTrip_data()
