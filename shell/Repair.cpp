@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "Lang.h"
 #include "ProgramValues.h"
+#include "Settings.h"
 #include "ShellLog.h"
 #include "SingleInstance.h"
 #include "TfMesageDlg.h"
@@ -49,12 +50,23 @@ QString keepDamaged(const QString &database, const QDateTime &now, QString *erro
     return QString();
 }
 
+// Every setting with the value it holds while it has no row: a row the damage took comes back
+// with it (the language too, which is read from its row alone).
+QList<QPair<QString, QString>> settingDefaults()
+{
+    QList<QPair<QString, QString>> rows;
+    for (const Settings::Entry &e : Settings::table())
+        rows.append({QLatin1String(e.name), QLatin1String(e.defaultValue)});
+    return rows;
+}
+
 // Salvages the damaged database into repaired and puts the new file in its place, keeping the
 // damaged one beside it; whether it did, with the reason in *error when not.
 bool salvageInPlace(const QString &database, const QString &repaired, const QDateTime &now,
                     RepairOutcome *outcome, QString *error)
 {
     if (!salvageDatabase(database, repaired, &outcome->salvaged, error) ||
+        !addMissingSettings(repaired, settingDefaults(), error) ||
         !isSoundDatabase(repaired, error))
         return false;
     outcome->damagedCopy = keepDamaged(database, now, error);

@@ -39,3 +39,27 @@ bool isSoundDatabase(const QString &path, QString *error)
     *error = QStringLiteral("%1 failed its check: %2").arg(path, verdict);
     return false;
 }
+
+bool addMissingSettings(const QString &path, const QList<QPair<QString, QString>> &rows,
+                        QString *error)
+{
+    TConnection file(path);
+    try {
+        SQLite::Transaction transaction(file.db());
+        SQLite::Statement insert(file.db(),
+                                 "insert into params (cName, cValue) select ?1, ?2 where not "
+                                 "exists (select 1 from params where cName = ?1 collate nocase)");
+        for (const auto &[name, value] : rows) {
+            bindValues(insert, {name, value});
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+        return true;
+    } catch (const SQLite::Exception &e) {
+        *error = QString::fromUtf8(e.what());
+    } catch (const EDatabaseError &e) {
+        *error = e.message();
+    }
+    return false;
+}

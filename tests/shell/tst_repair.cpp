@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "Lang.h"
 #include "Repair.h"
+#include "Settings.h"
 #include "SingleInstance.h"
 #include "TestDb.h"
 #include "TpDB.h"
@@ -108,6 +109,33 @@ QString salvageFixtureSql()
            QStringLiteral("insert into params (cName, cValue) values ('cbLang', 'English');"
                           "delete from objects where nid_object in (7, 33, 34, 35, 36);"
                           "delete from pictures where nid_object in (7, 33, 34, 35, 36);");
+}
+
+// Every setting has its row after a repair: the ones the damage took come back with their
+// defaults, under keys never given before. Checks that, and leaves in *after only the rows that
+// were brought back.
+void takeDefaultSettings(QMap<qint64, QVariantList> *after,
+                         const QMap<qint64, QVariantList> &before)
+{
+    constexpr int Name = 1;
+    constexpr int Value = 2;
+    QMap<QString, int> names;
+    for (auto row = after->begin(); row != after->end();) {
+        const QString name = row.value().at(Name).toString().toLower();
+        ++names[name];
+        if (before.contains(row.key())) {
+            ++row;
+            continue;
+        }
+        const std::optional<Settings::Key> key = Settings::keyOf(row.value().at(Name).toString());
+        QVERIFY2(key, qPrintable(name));
+        QCOMPARE(row.value().at(Value).toString(),
+                 QLatin1String(Settings::entry(*key).defaultValue));
+        QVERIFY(row.key() > before.lastKey());
+        row = after->erase(row);
+    }
+    for (const Settings::Entry &e : Settings::table())
+        QVERIFY2(names.value(QString::fromLatin1(e.name).toLower()) == 1, e.name);
 }
 
 // How a row brought back compares with the row before the damage.
@@ -331,7 +359,9 @@ private slots:
         qint64 inPart = 0;
         for (const QString &table : tables) {
             const QMap<qint64, QVariantList> before = DamagedDb::rows(sound, table);
-            const QMap<qint64, QVariantList> after = DamagedDb::rows(database, table);
+            QMap<qint64, QVariantList> after = DamagedDb::rows(database, table);
+            if (table == QLatin1String("params"))
+                takeDefaultSettings(&after, before);
             QSet<qint64> surviving;
             for (const DamagedDb::Leaf &leaf : DamagedDb::leaves(sound, table)) {
                 if (!lostPages.contains(leaf.page))
