@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 #include "NoteRows.h"
+#include "PictureCodec.h"
 #include "ProgramState.h"
 #include "Rtf.h"
 #include "Settings.h"

@@ -6,26 +6,24 @@
 #include "NoteRows.h"
 #include "NoteSizes.h"
 #include "NotesLog.h"
+#include "PictureCodec.h"
 #include "Rounding.h"
 #include "Settings.h"
 #include "TPSplitter.h"
 #include "TpDB.h"
 
 #include <QBoxLayout>
-#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTimer>
-#include <stdexcept>
+#include <exception>
 
 namespace {
 
@@ -33,23 +31,6 @@ constexpr int ShownLabelHeight = 13;
 constexpr int SelectedInset = 3;
 constexpr QSize PlaceholderSize(100, 100);
 const QColor FrameColor(0, 0, 0x80); // navy
-
-// The image format that a picture type names; empty for a type we do not know.
-QByteArray formatOf(const QString &pictureType)
-{
-    const QString type = pictureType.toLower();
-    if (type == QLatin1String(".jpg"))
-        return "jpeg";
-    if (type == QLatin1String(".png"))
-        return "png";
-    if (type == QLatin1String(".gif"))
-        return "gif";
-    if (type == QLatin1String(".bmp"))
-        return "bmp";
-    if (type == QLatin1String(".tif") || type == QLatin1String(".tiff"))
-        return "tiff";
-    return QByteArray();
-}
 
 // The file name of a stored path, without its folder.
 QString fileNameOf(const QString &path)
@@ -71,78 +52,6 @@ QLabel *arrow(const char *name, bool pointsLeft, QWidget *panel)
 }
 
 } // namespace
-
-// ---- pictures in memory ----
-
-namespace {
-
-// The picture a reader gives, or a null image with the reader's reason in *error.
-QImage readImage(QImageReader &reader, QString *error)
-{
-    QImage image;
-    if (!reader.read(&image)) {
-        if (error)
-            *error = reader.errorString();
-        return QImage();
-    }
-    return image;
-}
-
-} // namespace
-
-QSize Pictures::pictureSize(const QByteArray &bytes, const QString &pictureType)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, formatOf(pictureType));
-    return reader.size();
-}
-
-QImage Pictures::decode(const QByteArray &bytes, const QString &pictureType, QSize scaledTo,
-                        QString *error)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, formatOf(pictureType));
-    if (scaledTo.isValid() && !scaledTo.isEmpty()) {
-        reader.setScaledSize(scaledTo);
-        // Smooth scaling after the reduced decode, at next to no cost.
-        reader.setQuality(100);
-    }
-    return readImage(reader, error);
-}
-
-QImage Pictures::decodeFile(const QString &path, const QString &pictureType, QString *error)
-{
-    QImageReader reader(path, formatOf(pictureType));
-    return readImage(reader, error);
-}
-
-QByteArray Pictures::encodeForStorage(const QByteArray &fileBytes, const QImage &image,
-                                      const QString &pictureType)
-{
-    const QByteArray format = formatOf(pictureType);
-    // There is no GIF writer, and a JPEG written again would lose quality: both keep the file.
-    if (format == "jpeg" || format == "gif")
-        return fileBytes;
-    if (format.isEmpty())
-        throw std::runtime_error("Unknown picture type: " + pictureType.toStdString());
-    QString error;
-    const QImage picture = image.isNull() ? decode(fileBytes, pictureType, QSize(), &error) : image;
-    if (picture.isNull())
-        throw std::runtime_error("The picture cannot be read: " + error.toStdString());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(picture)) {
-        throw std::runtime_error("The picture cannot be written as " + format.toStdString() + ": " +
-                                 writer.errorString().toStdString());
-    }
-    return bytes;
-}
 
 QString plainHint(const QString &text)
 {

@@ -15,24 +15,9 @@ class QMenu;
 class QTimer;
 class Settings;
 
-// Pictures pass between the strip and the database as bytes in memory. The picture type is the
-// extension the picture came with (".jpg", ".png", ".gif", ".bmp", ".tif", ".tiff").
+// How the strip sizes a picture; decoding and encoding pictures is formats/PictureCodec.h.
 namespace Pictures {
 
-// The size of the stored picture, read from its header; invalid when it cannot be read.
-QSize pictureSize(const QByteArray &bytes, const QString &pictureType);
-// Decodes the picture; with a valid scaledTo, at that size (JPEG decodes at reduced scale).
-// A null image when the bytes do not decode; error then says why.
-QImage decode(const QByteArray &bytes, const QString &pictureType, QSize scaledTo = QSize(),
-              QString *error = nullptr);
-// Decodes a picture file; a null image when it does not decode (error then says why). The
-// reader's allocation limit keeps a picture too large for memory from being decoded at all.
-QImage decodeFile(const QString &path, const QString &pictureType, QString *error);
-// The bytes a picture row stores: JPEG and GIF as the file came, PNG, bitmap and TIFF written
-// anew in their own format (from image, or decoded from fileBytes when image is null). Raises
-// std::runtime_error when the picture cannot be written.
-QByteArray encodeForStorage(const QByteArray &fileBytes, const QImage &image,
-                            const QString &pictureType);
 // The width of a picture panel: pictures lower than the panel keep their width, higher ones
 // are scaled to the panel's height less the file-name label, a half rounded to even.
 int panelWidth(QSize picture, int panelHeight, int labelHeight);

@@ -29,10 +29,23 @@ class TPSplitter;
 // A note on the desktop: a frameless, semi-transparent window with a caption bar and buttons,
 // its content (editor, shortcut icons, picture strip) and a bottom strip with the transparency
 // slider and the size grip.
+//
+// Its code is split by concern; each group of declarations below names its file:
+//   TfSObject.cpp      construction, controls and layout
+//   NoteLoading.cpp    built from the note's row (start-up, restore, the archive's preview)
+//   NoteSaving.cpp     content and saving: attributes, text and shortcuts, automatic saves
+//   NoteShortcuts.cpp  the shortcut icon list
+//   NoteControls.cpp   button panel, roll-up, on top, colour, transparency slider
+//   NoteTrayEntry.cpp  the note's entry in the tray menu
+//   NoteArchiving.cpp  archiving, deleting, closing
+//   NotePictures.cpp   dropped pictures, deleting selected ones
+//   NoteEvents.cpp     keys, activation, resizing, the mouse on caption, grip and buttons
 class TfSObject : public QWidget
 {
     Q_OBJECT
 public:
+    // ---- construction (TfSObject.cpp) ----
+
     // A note on the desktop, or the archive's preview of one: the content alone, read-only in
     // use, without caption bar, bottom strip, shortcuts or drag bar, and never saved.
     enum class Mode { Desktop, Preview };
@@ -42,23 +55,6 @@ public:
     explicit TfSObject(Settings &settings, NoteHost *host = nullptr, Mode mode = Mode::Desktop,
                        QWidget *parent = nullptr);
     ~TfSObject() override;
-
-    // Builds the window from the row of its note (every column of objects), as start-up and
-    // the archive's restore build it: size, roll state, place, on-top style, colour, content,
-    // shortcuts, picture strip, button panel, window title and caption. An attribute that is
-    // null or no number (a file edited by hand) takes what a new note would get, so that one bad
-    // row stops nothing. placed, when given, runs once the window has its size and place and
-    // before anything is painted: the program may move it there or change the palette. The
-    // window is left hidden and without a tray entry.
-    void loadFromRow(TDataSet &row, const std::function<void()> &placed = {});
-    // Builds the archive's preview (Mode::Preview) of note id from its row (cl and
-    // PictureHeight at least; null when the row cannot be read): colour, content and picture
-    // strip, the text read-only. A note the damaged database cannot give whole shows what
-    // could be read, or a placeholder for a text that could not.
-    void loadPreview(int id, TDataSet *row);
-    // The integer in column of row, or fallback when it holds null or something that is no
-    // number (the trouble is logged).
-    static int rowAttribute(TDataSet &row, const char *column, int fallback);
 
     // While one lives, saveParams writes nothing for the note: a window built from its row
     // (restored from the archive) or a note whose rows are being deleted. Guards nest; one must
@@ -100,26 +96,6 @@ public:
 
     // The row of a new note, appended after the window was made.
     void setId(int id) { m_id = id; }
-    // Size of the window unrolled, which it takes now.
-    void setUnrolledSize(QSize size);
-    // Colour 1..4 of the note, painted at once.
-    void setColor(int colour);
-    // The on-top style, applied at once.
-    void setTopMost(bool onTop);
-    // Shows the caption bar's buttons or hides them; open: the panel counts as opened, so the
-    // fold timer may fold it and the express button closes it.
-    void setButtonPanel(bool shown, bool open);
-    // The note's entry in the tray menu has tag: the note takes the tag and captions the entry.
-    void attachToTrayEntry(int tag);
-
-    // Milliseconds that an archived note takes to slide off the screen; 0 for none.
-    static int slideDuration;
-    // Under "save on focus loss": the text is saved idleSaveDelay ms after the last change, and
-    // at most LongestSaveWaitMs after the first unsaved one however steadily the person types.
-    static int idleSaveDelay;
-    static constexpr int LongestSaveWaitMs = 5000;
-    // Milliseconds of a steady clock, for the longest wait; tests put a clock of their own.
-    static std::function<qint64()> steadyClock;
 
     // Controls. Public for the tests that press and read them; nothing outside the note
     // assigns them.
@@ -153,62 +129,46 @@ public:
     QTimer *idleSaveTimer = nullptr;
     QPropertyAnimation *slide = nullptr; // the archived note's way off the screen
 
-    // Set-up and saving.
+    // The height of the caption bar, which is all a rolled-up note shows.
+    int captionHeight() const;
+    // Gives the picture strip the height it can have in the content area now: the shortcut
+    // icons, the strip, its drag bar and one line of text share it.
+    void fitStrip();
+    // Docks the drag bar under the picture strip and shows it, while the strip shows.
+    void showDragBar();
+
+    // ---- built from the note's row (NoteLoading.cpp) ----
+
+    // Builds the window from the row of its note (every column of objects), as start-up and
+    // the archive's restore build it: size, roll state, place, on-top style, colour, content,
+    // shortcuts, picture strip, button panel, window title and caption. An attribute that is
+    // null or no number (a file edited by hand) takes what a new note would get, so that one bad
+    // row stops nothing. placed, when given, runs once the window has its size and place and
+    // before anything is painted: the program may move it there or change the palette. The
+    // window is left hidden and without a tray entry.
+    void loadFromRow(TDataSet &row, const std::function<void()> &placed = {});
+    // Builds the archive's preview (Mode::Preview) of note id from its row (cl and
+    // PictureHeight at least; null when the row cannot be read): colour, content and picture
+    // strip, the text read-only. A note the damaged database cannot give whole shows what
+    // could be read, or a placeholder for a text that could not.
+    void loadPreview(int id, TDataSet *row);
+    // The integer in column of row, or fallback when it holds null or something that is no
+    // number (the trouble is logged).
+    static int rowAttribute(TDataSet &row, const char *column, int fallback);
+
+    // ---- content and saving (NoteSaving.cpp) ----
+
     void getObject();
     // Writes the window's attributes into its row; false only when a write failed.
     bool saveParams();
-    void setCapts();
-    void setLbls();
-    void readShortCuts();
-    void saveShortCuts();
-
-    // Shortcuts: the item whose selection changed, a double click on an item (opens its file),
-    // the list's height and vertical scroll bar for its items.
-    void ListView1SelectItem(QListWidgetItem *item);
-    void ListView1DblClick(QListWidgetItem *item);
-    void setlvIconsHeight();
-
-    // The archive button: an empty note is deleted, any other is stored as archived and slides
-    // off the screen. The delete button: the note's rows go for good, after a question when the
-    // settings ask for one. A failure to store leaves the note as it is and is shown.
-    void bArchiveClick();
-    void bCloseClick();
-    // Type 1 without any text: archiving deletes it.
-    bool isEmptyNote() const;
-    // Keys of the whole window: Delete outside the editor removes the selected pictures, F1
-    // shows the help, Alt+F4 does nothing.
-    void FormKeyDown(QKeyEvent *event);
-    // Files dropped on the note: the first one, when it is a local picture file and the
-    // settings show pictures, joins the picture strip. True when it was taken.
-    bool WMDropFiles(const QMimeData *data);
-
-    // Controls' behaviour.
-    void buttonsVisible();
-    void buttonsUnVisible();
-    void setPnlColors(TfSObject *fsObject);
-    void bExpressClick();
-    void Timer1Timer();
-    void bOpensClick();
-    void bTopMostClick();
-    void bColorClick();
-    void sTrackBar1Change();
     void saveTimerTimer();
     void idleSaveTimerTimer();
-
-    // The tray-menu entry of this note, found by the window's tag.
-    void setCaptMenu(int tag);
-    void setColorMenu(int tag);
-    void delFromMenu(int tag);
-
-    // Shows the note unrolled (-1) at height h, or rolled up (any other value) to its caption bar.
-    void setRollState(int st);
-    // Applies the on-top style: -1 stays on top, 0 normal.
-    void applyTopMost();
-    // Closed (archived or deleted), or on its way off the screen: the note saves nothing more.
-    bool isClosed() const { return m_closed; }
-    // Ends the note's life on the desktop: a last save when it has the focus, then it hides and
-    // saves nothing more.
-    void FormClose();
+    // Under "save on focus loss": the text is saved idleSaveDelay ms after the last change, and
+    // at most LongestSaveWaitMs after the first unsaved one however steadily the person types.
+    static int idleSaveDelay;
+    static constexpr int LongestSaveWaitMs = 5000;
+    // Milliseconds of a steady clock, for the longest wait; tests put a clock of their own.
+    static std::function<qint64()> steadyClock;
     // Saves the text, shortcuts and attributes at program exit, unless the note was closed.
     // Raises the store's error when the text or the shortcuts cannot be saved.
     void saveAtExit();
@@ -221,51 +181,111 @@ public:
     bool saveFailed() const { return m_saveFailed; }
     // Text typed that is not in the note's row yet (an open note only).
     bool hasUnsavedText() const;
-    // The height of the caption bar, which is all a rolled-up note shows.
-    int captionHeight() const;
-    // Gives the picture strip the height it can have in the content area now: the shortcut
-    // icons, the strip, its drag bar and one line of text share it.
-    void fitStrip();
-    // Docks the drag bar under the picture strip and shows it, while the strip shows.
-    void showDragBar();
+
+    // ---- shortcut icons (NoteShortcuts.cpp) ----
+
+    void readShortCuts();
+    void saveShortCuts();
+    // Shortcuts: the item whose selection changed, a double click on an item (opens its file),
+    // the list's height and vertical scroll bar for its items.
+    void ListView1SelectItem(QListWidgetItem *item);
+    void ListView1DblClick(QListWidgetItem *item);
+    void setlvIconsHeight();
+
+    // ---- button panel, roll-up, on top, colour, slider (NoteControls.cpp) ----
+
+    void setCapts();
+    // Size of the window unrolled, which it takes now.
+    void setUnrolledSize(QSize size);
+    // Colour 1..4 of the note, painted at once.
+    void setColor(int colour);
+    // The on-top style, applied at once.
+    void setTopMost(bool onTop);
+    // Shows the caption bar's buttons or hides them; open: the panel counts as opened, so the
+    // fold timer may fold it and the express button closes it.
+    void setButtonPanel(bool shown, bool open);
+    void buttonsVisible();
+    void buttonsUnVisible();
+    void setPnlColors(TfSObject *fsObject);
+    void bExpressClick();
+    void Timer1Timer();
+    void bOpensClick();
+    void bTopMostClick();
+    void bColorClick();
+    void sTrackBar1Change();
+    // Shows the note unrolled (-1) at height h, or rolled up (any other value) to its caption bar.
+    void setRollState(int st);
+    // Applies the on-top style: -1 stays on top, 0 normal.
+    void applyTopMost();
+
+    // ---- tray-menu entry (NoteTrayEntry.cpp) ----
+
+    // The note's entry in the tray menu has tag: the note takes the tag and captions the entry.
+    void attachToTrayEntry(int tag);
+    // The tray-menu entry of this note, found by the window's tag.
+    void setCaptMenu(int tag);
+    void setColorMenu(int tag);
+    void delFromMenu(int tag);
+
+    // ---- archiving, deleting, closing (NoteArchiving.cpp) ----
+
+    // The archive button: an empty note is deleted, any other is stored as archived and slides
+    // off the screen. The delete button: the note's rows go for good, after a question when the
+    // settings ask for one. A failure to store leaves the note as it is and is shown.
+    void bArchiveClick();
+    void bCloseClick();
+    // Type 1 without any text: archiving deletes it.
+    bool isEmptyNote() const;
+    // Milliseconds that an archived note takes to slide off the screen; 0 for none.
+    static int slideDuration;
+    // Closed (archived or deleted), or on its way off the screen: the note saves nothing more.
+    bool isClosed() const { return m_closed; }
+    // Ends the note's life on the desktop: a last save when it has the focus, then it hides and
+    // saves nothing more.
+    void FormClose();
+
+    // ---- pictures (NotePictures.cpp) ----
+
+    void setLbls();
+    // Files dropped on the note: the first one, when it is a local picture file and the
+    // settings show pictures, joins the picture strip. True when it was taken.
+    bool WMDropFiles(const QMimeData *data);
+
+    // ---- window events (NoteEvents.cpp) ----
+
+    // Keys of the whole window: Delete outside the editor removes the selected pictures, F1
+    // shows the help, Alt+F4 does nothing.
+    void FormKeyDown(QKeyEvent *event);
 
 signals:
     // The note was closed (archived or deleted) and is hidden: it saves nothing more.
     void closed();
 
 protected:
+    // NoteEvents.cpp
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // NotePictures.cpp
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // TfSObject.cpp
     void FormCreate();
     void buildControls();
+    bool ask(const QString &message, const QString &caption);
+    void reportFailure(const QString &what, const QString &detail);
+
+    // NoteSaving.cpp
     void WMActivate(bool active);
     void saveContent();
     // An automatic save (focus loss, idle, timer), left to the host while saves fail anyway.
     void autoSave();
     void textChanged();
-    QAction *menuItem(int tag) const;
-    bool ask(const QString &message, const QString &caption);
-    void reportFailure(const QString &what, const QString &detail);
-    // Stores text, shortcuts and attributes with arch 1, all or nothing.
-    bool storeArchived();
-    // Deletes the note's rows and closes it; false (and shown) when the rows stay.
-    bool removeNote();
-    void deleteSelectedPictures();
-    // The local picture file that a drop of data would bring, or "" for a drop to ignore.
-    QString droppedPicture(const QMimeData *data) const;
-    // From here on the note saves nothing and its buttons do nothing.
-    void stopSaving();
-    // Hides the window for good.
-    void finishClose();
-    void slideAway();
     // The window's title: the first line of the text, or the program's title without one.
     void showTitle();
     // The keyboard goes into the text.
@@ -273,9 +293,30 @@ private:
     // An attribute changed (size, place, colour, on top, roll): stored as the automatic saves
     // store the text, left to the host's tries while saves fail.
     void saveAttributes();
+
+    // NoteControls.cpp
     // A press on bClose or bArchive that is to count: not in the spot where the button panel
     // opened, unless the pointer has left that spot since.
     bool pressCounts(QObject *button, QEvent *event);
+
+    // NoteTrayEntry.cpp
+    QAction *menuItem(int tag) const;
+
+    // NoteArchiving.cpp
+    // Stores text, shortcuts and attributes with arch 1, all or nothing.
+    bool storeArchived();
+    // Deletes the note's rows and closes it; false (and shown) when the rows stay.
+    bool removeNote();
+    // From here on the note saves nothing and its buttons do nothing.
+    void stopSaving();
+    // Hides the window for good.
+    void finishClose();
+    void slideAway();
+
+    // NotePictures.cpp
+    void deleteSelectedPictures();
+    // The local picture file that a drop of data would bring, or "" for a drop to ignore.
+    QString droppedPicture(const QMimeData *data) const;
 
     // The note's attributes, as saveParams stores them in its row.
     int m_id = 0;                     // nid_object
