@@ -38,6 +38,11 @@ QImage readImage(QImageReader &reader, QString *error)
 
 } // namespace
 
+bool Pictures::isPictureType(const QString &pictureType)
+{
+    return !formatOf(pictureType).isEmpty();
+}
+
 QSize Pictures::pictureSize(const QByteArray &bytes, const QString &pictureType)
 {
     QBuffer buffer;

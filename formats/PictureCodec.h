@@ -9,6 +9,9 @@
 // extension the picture came with (".jpg", ".png", ".gif", ".bmp", ".tif", ".tiff").
 namespace Pictures {
 
+// Whether a file of this extension (dot included, any case) is a picture a note takes.
+bool isPictureType(const QString &pictureType);
+
 // The size of the stored picture, read from its header; invalid when it cannot be read.
 QSize pictureSize(const QByteArray &bytes, const QString &pictureType);
 // Decodes the picture; with a valid scaledTo, at that size (JPEG decodes at reduced scale).

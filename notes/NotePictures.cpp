@@ -28,21 +28,6 @@
 using NoteWindow::extensionOf;
 using NoteWindow::notStored;
 
-namespace {
-
-const char *const PictureExtensions[] = {".jpg", ".png", ".gif", ".bmp", ".tif", ".tiff"};
-
-bool isPictureExtension(const QString &extension)
-{
-    for (const char *known : PictureExtensions) {
-        if (extension == QLatin1String(known))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void TfSObject::setLbls()
 {
     if (!m_sObject)
@@ -91,7 +76,7 @@ QString TfSObject::droppedPicture(const QMimeData *data) const
     if (!first.isLocalFile())
         return QString();
     const QString path = first.toLocalFile();
-    if (!QFileInfo(path).isFile() || !isPictureExtension(extensionOf(path).toLower()))
+    if (!QFileInfo(path).isFile() || !Pictures::isPictureType(extensionOf(path)))
         return QString();
     return path;
 }
