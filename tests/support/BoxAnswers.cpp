@@ -189,8 +189,12 @@ void BoxAnswers::arrived(QDialog *box)
             [this, look, box = QPointer<QDialog>(box), answer = take(), test = m_test,
              patience = QDeadlineTimer(m_waitMs)] {
                 const bool open = box && box->isVisible();
-                if (open && !facesThePerson(*box) && !patience.hasExpired())
-                    return;
+                if (open && !facesThePerson(*box)) {
+                    if (!patience.hasExpired())
+                        return;
+                    qWarning("The box \"%s\" never had the keyboard; it is answered all the same.",
+                             qPrintable(box->windowTitle()));
+                }
                 look->stop();
                 if (answer && open && test == runningTest())
                     answer(*box);
