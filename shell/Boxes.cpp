@@ -43,7 +43,6 @@ struct State
     QList<OpenBox> open; // outermost first
     QList<QPointer<QMessageBox>> notices;
     std::function<void()> afterEnd;
-    Boxes::Answerer answerer;
 };
 
 State &state()
@@ -159,8 +158,6 @@ int Boxes::exec(QDialog &dialog)
     if (s.afterEnd)
         return QDialog::Rejected;
     dialog.setProperty(BoxProperty, true);
-    if (s.answerer)
-        return s.answerer(dialog);
 
     // Notes kept on top share the window manager's top layer: a box in that layer too, mapped
     // after them and activated, stands above all of them.
@@ -210,9 +207,7 @@ int Boxes::choose(const QString &text, const QStringList &buttons, Kind kind, co
     if (!added.isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton *>(added.first()));
     keepTitleWhole(*box);
-    const int result = exec(*box);
-    if (state().answerer)
-        return result;
+    exec(*box);
     return int(added.indexOf(box->clickedButton()));
 }
 
@@ -222,10 +217,6 @@ void Boxes::notify(const QString &text, Kind kind, const QString &title)
     std::unique_ptr<MessageBox> box = makeBox(text, kind, title, nullptr);
     box->setObjectName(QStringLiteral("noticeBox"));
     box->addButton(QMessageBox::Ok);
-    if (s.answerer) {
-        s.answerer(*box);
-        return;
-    }
     // Above the notes like every box, but neither modal nor activated: keys typed meanwhile go
     // on reaching the window they were meant for.
     box->setWindowModality(Qt::NonModal); // before the flag, which it resets
@@ -277,9 +268,4 @@ void Boxes::endAll(std::function<void()> then)
         if (it->dialog)
             it->dialog->reject();
     }
-}
-
-void Boxes::setAnswerer(Answerer answerer)
-{
-    state().answerer = std::move(answerer);
 }

@@ -53,11 +53,4 @@ int depth();
 // event loop. Until then exec opens no new box.
 void endAll(std::function<void()> then);
 
-// For tests: every box and notice is handed to answerer instead of the screen, fully prepared
-// (texts, buttons), and answerer's result stands for the person's answer: exec's result for
-// exec, the index of the button pressed (-1: closed) for message and choose, whose dialog is a
-// QMessageBox; a notice's answer is not looked at. A null answerer restores the screen.
-using Answerer = std::function<int(QDialog &)>;
-void setAnswerer(Answerer answerer);
-
 } // namespace Boxes

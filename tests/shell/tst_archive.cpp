@@ -1,4 +1,5 @@
 #include "ArchiveModel.h"
+#include "BoxAnswers.h"
 #include "IniFile.h"
 #include "Lang.h"
 #include "ProgramValues.h"
@@ -21,7 +22,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProxyStyle>
 #include <QScopeGuard>
 #include <QStyleOptionHeader>
@@ -80,6 +80,7 @@ class TestArchive : public QObject
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
     QWidget m_elsewhere;
+    BoxAnswers m_boxes;
 
     static Settings &settings() { return Main->settings; }
     template<typename Control>
@@ -436,26 +437,20 @@ private slots:
                 other.exec("rollback");
         };
         const auto noWait = boundedWait(0);
-        QStringList boxes;
-        QTimer answer;
-        answer.setInterval(10);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isActiveWindow())
-                return;
-            boxes << box->text();
-            // A box that keeps coming back ends with the lock, so that the test goes on.
-            if (boxes.size() == 3)
-                unlock();
-            box->buttons().first()->click();
-        });
-        answer.start();
+        for (int count = 1; count <= 3; ++count) {
+            m_boxes.next([&, count](QDialog &box) {
+                // A box that keeps coming back ends with the lock, so that the test goes on.
+                if (count == 3)
+                    unlock();
+                BoxAnswers::pressButton(box, 0);
+            });
+        }
         fArchive->showArchive();
-        QTRY_COMPARE(boxes.size(), 1);
+        QTRY_COMPARE(m_boxes.boxes().size(), 1);
         QTRY_VERIFY(fArchive->isActiveWindow());
         for (int turn = 0; turn < 10; ++turn)
             QCoreApplication::processEvents();
-        answer.stop();
+        const QStringList boxes = m_boxes.texts();
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().contains(QDir::toNativeSeparators(pDB->base)) &&
                      boxes.first().contains(QStringLiteral("another program is using the file")),

@@ -1,5 +1,5 @@
 #include "ArchiveModel.h"
-#include "Boxes.h"
+#include "BoxAnswers.h"
 #include "Forms.h"
 #include "NoteList.h"
 #include "NoteRows.h"
@@ -11,7 +11,6 @@
 #include "TestDb.h"
 #include "TfArchive.h"
 #include "TfFunctional.h"
-#include "TfMesageDlg.h"
 #include "TfSObject.h"
 #include "TpDB.h"
 #include "tst_archive_rows.h"
@@ -23,13 +22,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 using ArchiveRows::Note;
@@ -70,6 +67,7 @@ class TestArchiveNotes : public QObject
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
     QWidget m_elsewhere;
+    BoxAnswers m_boxes;
 
     static Settings &settings() { return Main->settings; }
     static NoteList &notes() { return *Main->notes; }
@@ -130,26 +128,6 @@ class TestArchiveNotes : public QObject
         return tags;
     }
 
-    // Answers the next question of the message form with one of its buttons; asked tells
-    // whether one came.
-    void answerNextQuestion(const QString &button, bool *asked)
-    {
-        auto *watch = new QTimer(this);
-        watch->setInterval(10);
-        connect(watch, &QTimer::timeout, this, [watch, button, asked] {
-            if (!fMesageDlg->isVisible())
-                return;
-            *asked = true;
-            watch->deleteLater();
-            fMesageDlg->findChild<QPushButton *>(button)->click();
-        });
-        watch->start();
-        connect(this, &TestArchiveNotes::caseDone, watch, &QObject::deleteLater);
-    }
-
-signals:
-    void caseDone();
-
 private slots:
     void initTestCase() { ShellFixture::startIn(m_dir.path(), m_config.path(), Terms); }
 
@@ -159,11 +137,7 @@ private slots:
         settings().set(SettingKey::rgAutoClose, 1);
     }
 
-    void cleanup()
-    {
-        emit caseDone();
-        QVERIFY(savesResumed());
-    }
+    void cleanup() { QVERIFY(savesResumed()); }
 
     // ---- the preview ----
 
@@ -258,13 +232,6 @@ private slots:
         file.seek(24);
         file.write("\x7f\x7f\x7f\x7f");
         file.flush();
-        QString message;
-        Boxes::setAnswerer([&message](QDialog &dialog) {
-            message = dialog.windowTitle();
-            return int(QDialog::Rejected);
-        });
-        const auto noAnswers = qScopeGuard([] { Boxes::setAnswerer(nullptr); });
-
         openArchive(2);
         selectRows({1});
         TfSObject *preview = fArchive->preview();
@@ -272,7 +239,7 @@ private slots:
         QCOMPARE(preview->id(), note);
         QVERIFY(preview->sObject()->funcobj->toPlainText().startsWith(shown));
         QVERIFY(preview->sObject()->funcobj->isReadOnly());
-        QVERIFY2(message.isNull(), qPrintable(message));
+        QVERIFY2(m_boxes.shown().isEmpty(), qPrintable(m_boxes.shown().join(QLatin1Char('|'))));
         QCoreApplication::processEvents();
         QCOMPARE(fArchive->grid()->selectionModel()->currentIndex().row(), 1);
         QCOMPARE(fArchive->grid()->selectionModel()->selectedRows().size(), 1);
@@ -427,13 +394,8 @@ private slots:
         const int trayEntries = int(Main->TrayPopupMenu->actions().size());
         // The window cannot read its pictures. The error is shown, and goes no further.
         QVERIFY(pDB->CMD(QStringLiteral("alter table pictures rename to pictures_away")));
-        QStringList shown;
-        Boxes::setAnswerer([&shown](QDialog &dialog) {
-            shown.append(static_cast<QMessageBox &>(dialog).text());
-            return 0;
-        });
         QTest::mouseClick(control<QToolButton>("bRestore"), Qt::LeftButton);
-        Boxes::setAnswerer(nullptr);
+        const QStringList shown = m_boxes.texts();
         QVERIFY(pDB->CMD(QStringLiteral("alter table pictures_away rename to pictures")));
         QVERIFY(!shown.isEmpty());
         QVERIFY2(shown.last().contains(QStringLiteral("not a database of Tackly")),
@@ -493,15 +455,21 @@ private slots:
         ArchiveRows::addPicture(kept);
         openArchive(5);
         selectRows({2, 3});
-        bool questionCame = false;
-        answerNextQuestion(answer.isEmpty() ? QStringLiteral("cxButton2") : answer, &questionCame);
+        if (asked) {
+            m_boxes.next([answer](QDialog &box) {
+                auto *button = box.findChild<QPushButton *>(answer);
+                QVERIFY(button);
+                button->click();
+            });
+        }
         if (way == QLatin1String("button")) {
             QTest::mouseClick(control<QToolButton>("bDelete"), Qt::LeftButton);
         } else {
             fArchive->grid()->setFocus();
             QTest::keyClick(fArchive->grid(), Qt::Key_Delete, Qt::ControlModifier);
         }
-        QCOMPARE(questionCame, asked);
+        QCOMPARE(m_boxes.boxes().size(), asked ? 1 : 0);
+        QCOMPARE(m_boxes.missing(), 0);
         for (int id : std::as_const(selected)) {
             QCOMPARE(noteRows(id), deleted ? 0 : 1);
             QCOMPARE(pictureRows(id), deleted ? 0 : 2);
@@ -562,14 +530,9 @@ private slots:
         const QModelIndexList previewed{fArchive->model()->index(0, 0)};
         QCOMPARE(grid->selectionModel()->selectedRows(), previewed);
         QCOMPARE(grid->currentIndex().row(), 0);
-        QString question;
-        Boxes::setAnswerer([&question, yes](QDialog &dialog) {
-            question = dialog.findChild<QLabel *>(QStringLiteral("Label1"))->text();
-            return yes ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        });
-        const auto screen = qScopeGuard([] { Boxes::setAnswerer(nullptr); });
+        m_boxes.next(yes ? BoxAnswers::accept() : BoxAnswers::reject());
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(question, QStringLiteral("Really delete?"));
+        QCOMPARE(m_boxes.texts(), QStringList{QStringLiteral("Really delete?")});
         const int current = search.isEmpty() ? ids.at(0) : ids.at(1);
         for (int id : std::as_const(ids)) {
             const bool gone = yes && id == current;

@@ -1,3 +1,4 @@
+#include "BoxAnswers.h"
 #include "Boxes.h"
 #include "Repair.h"
 #include "SaveTrouble.h"
@@ -9,38 +10,28 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 
-// The one path of every modal window: above the notes, nested boxes, ending them for a quit, and
-// the seam through which tests answer them.
+// The one path of every modal window: above the notes, nested boxes, ending them for a quit.
 class TestBoxes : public QObject
 {
     Q_OBJECT
-
-    // Runs step on the next turn of the innermost event loop.
-    static void later(std::function<void()> step) { QTimer::singleShot(0, qApp, std::move(step)); }
+    BoxAnswers m_answers;
 
 private slots:
-    void cleanup() { Boxes::setAnswerer(nullptr); }
-
     // A box stands in the top layer, modal and active, and its button answers it.
     void boxIsOnTopModalAndActive()
     {
         bool onTop = false;
         bool modal = false;
         bool active = false;
-        QString text;
-        later([&] {
-            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            modal = box->windowModality() == Qt::ApplicationModal;
-            QTRY_VERIFY(box->isActiveWindow());
+        m_answers.next([&](QDialog &box) {
+            onTop = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            modal = box.windowModality() == Qt::ApplicationModal &&
+                    QApplication::activeModalWidget() == &box;
+            QTRY_VERIFY(box.isActiveWindow());
             active = true;
-            text = box->text();
-            box->buttons().value(1)->click();
+            BoxAnswers::pressButton(box, 1);
         });
         const int pressed = Boxes::choose(QStringLiteral("Save failed"),
                                           {QStringLiteral("Again"), QStringLiteral("Quit")});
@@ -48,7 +39,9 @@ private slots:
         QVERIFY(onTop);
         QVERIFY(modal);
         QVERIFY(active);
-        QCOMPARE(text, QStringLiteral("Save failed"));
+        QCOMPARE(m_answers.texts(), QStringList{QStringLiteral("Save failed")});
+        QCOMPARE(m_answers.boxes().constFirst().buttons,
+                 (QStringList{QStringLiteral("Again"), QStringLiteral("Quit")}));
         QCOMPARE(Boxes::depth(), 0);
     }
 
@@ -97,22 +90,18 @@ private slots:
         QRect screen;
         int width = 0;
         int titleWidth = 0;
-        later([&] {
-            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-            QWidget *box = QApplication::activeModalWidget();
-            QTRY_VERIFY(box->isVisible());
-            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        m_answers.next([&](QDialog &box) {
+            auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label);
             seen = label->text();
             labelSize = label->size();
             hint = label->sizeHint();
             wraps = label->wordWrap();
             heightForWidth = label->heightForWidth(label->width());
-            frame = box->frameGeometry();
-            screen = box->screen()->availableGeometry();
-            width = box->width();
-            titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
-            box->close();
+            frame = box.frameGeometry();
+            screen = box.screen()->availableGeometry();
+            width = box.width();
+            titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
         });
         Boxes::message(text, Boxes::Kind::Warning, title);
         QCOMPARE(seen, text);
@@ -157,16 +146,12 @@ private slots:
         for (int i = 0; i < buttons; ++i)
             captions << QStringLiteral("Answer %1").arg(i);
         bool closed = false;
-        later([&] {
-            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-            QWidget *box = QApplication::activeModalWidget();
+        m_answers.next([&](QDialog &box) {
             if (byEscape)
-                QTest::keyClick(box, Qt::Key_Escape);
+                QTest::keyClick(&box, Qt::Key_Escape);
             else
-                box->close();
-            closed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
-            if (!closed)
-                static_cast<QDialog *>(box)->done(-2);
+                box.close();
+            closed = QTest::qWaitFor([&box] { return !box.isVisible(); }, 2000);
         });
         const int answer = Boxes::choose(QStringLiteral("Quit?"), captions);
         QVERIFY(closed);
@@ -192,15 +177,14 @@ private slots:
         QStringList captions;
         for (int i = 0; i < buttons; ++i)
             captions << QStringLiteral("Answer %1").arg(i);
-        later([&] {
-            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
+        m_answers.next([&](QDialog &box) {
+            auto *message = qobject_cast<QMessageBox *>(&box);
+            QVERIFY(message);
             if (pressed < 0) {
-                QTest::keyClick(box, Qt::Key_Return);
+                QTest::keyClick(message, Qt::Key_Return);
                 return;
             }
-            for (QAbstractButton *button : box->buttons()) {
+            for (QAbstractButton *button : message->buttons()) {
                 if (button->text() == captions.at(pressed))
                     button->click();
             }
@@ -227,16 +211,17 @@ private slots:
         QTRY_VERIFY(opener.isActiveWindow());
         QTRY_VERIFY(typed->hasFocus());
 
-        later([&] {
-            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-            QWidget *box = QApplication::activeModalWidget();
-            QTRY_VERIFY(box->isActiveWindow());
+        bool answered = false;
+        m_answers.next([&](QDialog &box) {
+            QTRY_VERIFY(box.isActiveWindow());
             // Meanwhile the other window came forward.
             other.raise();
             other.activateWindow();
-            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(&box, Qt::Key_Return);
+            answered = box.isHidden();
         });
         Boxes::message(QStringLiteral("Saved."));
+        QVERIFY(answered);
         QTRY_VERIFY(opener.isActiveWindow());
         QTRY_VERIFY(typed->hasFocus());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Q"));
@@ -282,15 +267,15 @@ private slots:
     void endAllUnwindsNestedBoxes()
     {
         QStringList steps;
-        later([&] {
+        m_answers.next([&](QDialog &) {
             QCOMPARE(Boxes::depth(), 1);
-            later([&] {
-                QCOMPARE(Boxes::depth(), 2);
-                Boxes::endAll([&] { steps << QStringLiteral("then"); });
-            });
             steps << QStringLiteral("inner %1").arg(Boxes::choose(QStringLiteral("inner"), {{}}));
             // While the quit waits, no further box opens.
             steps << QStringLiteral("blocked %1").arg(Boxes::choose(QStringLiteral("x"), {{}}));
+        });
+        m_answers.next([&](QDialog &) {
+            QCOMPARE(Boxes::depth(), 2);
+            Boxes::endAll([&] { steps << QStringLiteral("then"); });
         });
         steps << QStringLiteral("outer %1").arg(Boxes::choose(QStringLiteral("outer"), {{}}));
         steps << QStringLiteral("handler returned");
@@ -299,9 +284,12 @@ private slots:
         QCOMPARE(steps, QStringList({QStringLiteral("inner -1"), QStringLiteral("blocked -1"),
                                      QStringLiteral("outer -1"), QStringLiteral("handler returned"),
                                      QStringLiteral("then")}));
+        QCOMPARE(m_answers.texts(),
+                 (QStringList{QStringLiteral("outer"), QStringLiteral("inner")}));
         // The quit has run: boxes open again.
-        Boxes::setAnswerer([](QDialog &) { return 0; });
+        m_answers.next(BoxAnswers::press(0));
         QCOMPARE(Boxes::choose(QStringLiteral("again"), {{}}), 0);
+        QCOMPARE(m_answers.missing(), 0);
     }
 
     void endAllWithoutBoxesRunsFromTheLoop()
@@ -312,29 +300,47 @@ private slots:
         QTRY_VERIFY(ran);
     }
 
-    // Tests answer boxes without showing them, and see what a person would have read.
-    void answererSeesThePreparedBox()
+    // How tests answer boxes: whatever an answer does, its box goes, so a test fails where it
+    // checks instead of hanging; a box nobody answers is rejected, and an answer that comes too
+    // late for its box is not run.
+    void answersNeverLeaveABoxOpen()
     {
-        QString title;
-        QString text;
-        QStringList captions;
-        Boxes::setAnswerer([&](QDialog &dialog) {
-            auto &box = static_cast<QMessageBox &>(dialog);
-            title = box.windowTitle();
-            text = box.text();
-            for (QAbstractButton *b : box.buttons())
-                captions << b->text();
-            return 1;
+        int answered = 0;
+        m_answers.next([&](QDialog &box) {
+            ++answered;
+            QEXPECT_FAIL("", "a check that fails inside an answer", Abort);
+            QCOMPARE(box.windowTitle(), QStringLiteral("another title"));
+            BoxAnswers::pressButton(box, 0);
         });
-        QCOMPARE(Boxes::choose(QStringLiteral("Really?"),
-                               {QStringLiteral("Yes"), QStringLiteral("No")}, Boxes::Kind::Plain,
+        m_answers.next([&](QDialog &) { ++answered; }); // only reads
+        const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No")};
+        QCOMPARE(Boxes::choose(QStringLiteral("Failed inside"), buttons, Boxes::Kind::Plain,
                                QStringLiteral("Question")),
-                 1);
-        QCOMPARE(title, QStringLiteral("Question"));
-        QCOMPARE(text, QStringLiteral("Really?"));
-        QCOMPARE(captions.size(), 2);
-        QVERIFY(captions.contains(QStringLiteral("Yes")));
-        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+                 -1);
+        QCOMPARE(Boxes::choose(QStringLiteral("Read"), buttons, Boxes::Kind::Plain,
+                               QStringLiteral("Question")),
+                 -1);
+        QCOMPARE(Boxes::choose(QStringLiteral("Not answered"), buttons, Boxes::Kind::Plain,
+                               QStringLiteral("Question")),
+                 -1);
+        QCOMPARE(answered, 2);
+        QCOMPARE(m_answers.shown(), (QStringList{QStringLiteral("Question: Failed inside"),
+                                                 QStringLiteral("Question: Read"),
+                                                 QStringLiteral("Question: Not answered")}));
+        QCOMPARE(m_answers.missing(), 0);
+
+        // An answer whose box has not come in time is missing, and not given the next box.
+        BoxAnswers late(0);
+        late.next([&](QDialog &box) {
+            ++answered;
+            BoxAnswers::pressButton(box, 0);
+        });
+        QCOMPARE(late.missing(), 1);
+        QCOMPARE(Boxes::choose(QStringLiteral("Late"), buttons), -1);
+        QCOMPARE(answered, 2);
+        QCOMPARE(late.texts(), QStringList{QStringLiteral("Late")});
+        QCOMPARE(late.missing(), 1);
+        QCOMPARE(Boxes::depth(), 0);
     }
 };
 

@@ -1,9 +1,8 @@
 #include "ArchiveModel.h"
-#include "Boxes.h"
+#include "BoxAnswers.h"
 #include "FakeShell.h"
 #include "Forms.h"
 #include "Lang.h"
-#include "ModalAnswer.h"
 #include "NoteList.h"
 #include "ShellFixture.h"
 #include "TFunctional.h"
@@ -29,7 +28,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QTableView>
@@ -37,7 +35,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -236,6 +233,7 @@ class TestCaptions : public QObject
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
     QString m_language; // the language applied last
+    BoxAnswers m_boxes;
 
     // Chooses the language in the settings dialog and applies it.
     void apply(const QString &language)
@@ -387,11 +385,10 @@ private slots:
         // Widgets hear of a new language from the event loop.
         QTRY_COMPARE(fontDialog->windowTitle(), fontTitle);
         QString shownColorTitle;
-        Boxes::setAnswerer([&](QDialog &dialog) {
+        m_boxes.next([&](QDialog &dialog) {
             shownColorTitle = dialog.windowTitle();
-            return int(QDialog::Rejected);
+            dialog.reject();
         });
-        const auto answerer = qScopeGuard([] { Boxes::setAnswerer(nullptr); });
         fontDialog->bColor->click();
         QCOMPARE(shownColorTitle, colorTitle);
     }
@@ -488,7 +485,8 @@ private slots:
         fAbout->move(0, 0);
         QRect shown;
         bool closedByButton = false;
-        ModalAnswer read(fAbout, [&] {
+        m_boxes.next([&](QDialog &box) {
+            QCOMPARE(&box, static_cast<QDialog *>(fAbout));
             QCOMPARE(QApplication::activeModalWidget(), fAbout);
             shown = fAbout->frameGeometry();
             QTest::mouseClick(fAbout->findChild<QPushButton *>(QStringLiteral("Button1")),
@@ -496,7 +494,7 @@ private slots:
             closedByButton = fAbout->isHidden();
         });
         Main->mnuAbout->trigger();
-        QVERIFY2(read.shown(), "the about box never showed");
+        QVERIFY2(m_boxes.missing() == 0, "the about box never showed");
         QVERIFY(closedByButton);
         QRect centred(QPoint(), shown.size());
         centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());

@@ -1,7 +1,6 @@
-#include "Boxes.h"
+#include "BoxAnswers.h"
 #include "FakeHotKeys.h"
 #include "Forms.h"
-#include "ModalAnswer.h"
 #include "NoteList.h"
 #include "ProgramState.h"
 #include "ShellFixture.h"
@@ -19,11 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 // The hidden main form: tray menu, hot-key dispatch, autostart switch.
@@ -32,6 +29,7 @@ class TestMainForm : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
+    BoxAnswers m_boxes;
 
     QString entryPath() const
     {
@@ -145,13 +143,9 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
         blocker.close();
         Main->Autorun->setChecked(false);
-        QString shown;
-        Boxes::setAnswerer([&shown](QDialog &dialog) {
-            shown = static_cast<QMessageBox &>(dialog).text();
-            return 0;
-        });
         Main->Autorun->trigger();
-        Boxes::setAnswerer(nullptr);
+        QCOMPARE(m_boxes.boxes().size(), 1);
+        const QString shown = m_boxes.texts().constFirst();
         // Which file, what to do, in the interface language; the system's words after them.
         const QString told = QStringLiteral("Cannot write %1; make %2 writable.")
                                  .arg(QDir::toNativeSeparators(entryPath()),
@@ -183,7 +177,8 @@ private slots:
         bool alive = false;
         connect(note->bClose, &QToolButton::clicked, this, [&] { alive = !note.isNull(); });
         bool questionEnded = false;
-        ModalAnswer quitInTheQuestion(fMesageDlg, [&] {
+        m_boxes.next([&](QDialog &question) {
+            QCOMPARE(&question, static_cast<QDialog *>(fMesageDlg));
             QCOMPARE(QApplication::activeModalWidget(), fMesageDlg);
             Main->TrayPopupMenu->popup(QPoint(10, 10));
             QTRY_VERIFY(Main->TrayPopupMenu->isVisible());
@@ -191,7 +186,7 @@ private slots:
             questionEnded = fMesageDlg->isHidden();
         });
         QTest::mouseClick(note->bClose, Qt::LeftButton);
-        QVERIFY2(quitInTheQuestion.shown(), "the question never showed");
+        QVERIFY2(m_boxes.missing() == 0, "the question never showed");
         QVERIFY(questionEnded);
         QVERIFY(alive);
         QVERIFY(fMesageDlg->isHidden());

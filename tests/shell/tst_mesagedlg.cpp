@@ -1,3 +1,4 @@
+#include "BoxAnswers.h"
 #include "NoteList.h"
 #include "ShellFixture.h"
 #include "TMain.h"
@@ -9,13 +10,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 // The program's own yes/no message.
 class TestMesageDlg : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
+    BoxAnswers m_boxes;
 
     // What the form looked like while it was open.
     struct Seen
@@ -34,11 +35,12 @@ class TestMesageDlg : public QObject
         return fMesageDlg->findChild<QPushButton *>(QLatin1String(name));
     }
 
-    // Answers the next message with closeWith ("first", "second" or "close") once it is open,
-    // noting what it showed. The form is always closed, so a failing test cannot hang.
-    static void answerNext(const QString &closeWith, Seen *seen)
+    // Answers the next message with closeWith ("first", "second" or "close": the frame's close
+    // button) once it is open, noting what it showed.
+    void answerNext(const QString &closeWith, Seen *seen)
     {
-        QTimer::singleShot(0, [closeWith, seen] {
+        m_boxes.next([closeWith, seen](QDialog &box) {
+            QCOMPARE(&box, static_cast<QDialog *>(fMesageDlg));
             seen->text = fMesageDlg->findChild<QLabel *>(QStringLiteral("Label1"))->text();
             seen->caption = fMesageDlg->windowTitle();
             seen->first = button("cxButton1")->geometry();
@@ -51,7 +53,8 @@ class TestMesageDlg : public QObject
                 button("cxButton1")->click();
             else if (closeWith == QLatin1String("second"))
                 button("cxButton2")->click();
-            fMesageDlg->close();
+            else
+                fMesageDlg->close();
         });
     }
 

@@ -1,4 +1,4 @@
-#include "Boxes.h"
+#include "BoxAnswers.h"
 #include "FakeHotKeys.h"
 #include "Forms.h"
 #include "Lang.h"
@@ -13,8 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,22 +22,12 @@ class TestNewNoteErrors : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
+    BoxAnswers m_boxes; // nobody answers: each box is closed
 
-    // Answers every box by closing it and hands back the text of the last one.
-    static void closeBoxes(QString *text)
-    {
-        Boxes::setAnswerer([text](QDialog &dialog) {
-            if (auto *box = qobject_cast<QMessageBox *>(&dialog))
-                *text = box->text();
-            else if (&dialog == fMesageDlg)
-                *text = fMesageDlg->findChild<QLabel *>(QStringLiteral("Label1"))->text();
-            return int(QDialog::Rejected);
-        });
-    }
+    // The text of the last box shown.
+    QString shown() { return m_boxes.texts().value(m_boxes.texts().size() - 1); }
 
 private slots:
-    void cleanup() { Boxes::setAnswerer(nullptr); }
-
     void initTestCase()
     {
         ShellFixture::startIn(m_dir.path(), m_config.path(),
@@ -61,16 +49,14 @@ private slots:
     {
         QFETCH(bool, byKey);
         QVERIFY(pDB->CMD(QStringLiteral("pragma query_only=1")));
-        QString shown;
-        closeBoxes(&shown);
         if (byKey)
             static_cast<FakeHotKeys *>(Main->hotKeys())->press(HotKeys::ModCtrlAlt, HotKeys::KeyN);
         else
             Main->New1->trigger();
         QVERIFY(pDB->CMD(QStringLiteral("pragma query_only=0")));
-        QCOMPARE(shown, QStringLiteral("No new note in %1: the file cannot be changed. Let it be "
-                                       "changed.")
-                            .arg(QDir::toNativeSeparators(pDB->base)));
+        QCOMPARE(shown(), QStringLiteral("No new note in %1: the file cannot be changed. Let it be "
+                                         "changed.")
+                              .arg(QDir::toNativeSeparators(pDB->base)));
         QVERIFY(Main->notes->listSObjects().isEmpty());
     }
 
@@ -79,10 +65,8 @@ private slots:
     {
         pDB->CMD(QStringLiteral("create trigger refuse before update on objects "
                                 "begin select raise(abort, 'no more notes'); end"));
-        QString shown;
-        closeBoxes(&shown);
         Main->New1->trigger();
-        QVERIFY2(shown.contains(QStringLiteral("no more notes")), qPrintable(shown));
+        QVERIFY2(shown().contains(QStringLiteral("no more notes")), qPrintable(shown()));
         QVERIFY(Main->notes->listSObjects().isEmpty());
         pDB->CMD(QStringLiteral("drop trigger refuse"));
         QVERIFY(Main->isEnabled());
@@ -99,10 +83,8 @@ private slots:
         file.seek(100);
         file.write(QByteArray(int(file.size() - 100), '\xee'));
         file.close();
-        QString shown;
-        closeBoxes(&shown);
         Main->New1->trigger();
-        QCOMPARE(shown, QStringLiteral("The database is damaged"));
+        QCOMPARE(shown(), QStringLiteral("The database is damaged"));
         QVERIFY(fMesageDlg->findChild<QWidget *>(QStringLiteral("cxButton2"))->isHidden());
         QTRY_VERIFY(!objectsLoaded); // the main form closed: the program ends
     }

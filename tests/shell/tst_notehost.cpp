@@ -1,3 +1,4 @@
+#include "BoxAnswers.h"
 #include "FakeShell.h"
 #include "Forms.h"
 #include "NoteList.h"
@@ -10,14 +11,12 @@
 #include "TfSObject.h"
 #include "TpDB.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 // What the program gives its notes: questions on its message form, the help window, opening
 // files and telling the user of failures.
@@ -26,6 +25,7 @@ class TestNoteHost : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
+    BoxAnswers m_boxes;
 
     struct Seen
     {
@@ -39,19 +39,17 @@ class TestNoteHost : public QObject
 
     static NoteList &notes() { return *Main->notes; }
 
-    // Answers the next modal window once it is open: the message form with its first or second
-    // button, any other by closing it; notes what the message form showed.
-    static void answerNext(bool first, Seen *seen)
+    // Answers the next box once it is open: the message form with its first or second button, a
+    // message box with its button; notes what the message form showed.
+    void answerNext(bool first, Seen *seen)
     {
-        QTimer::singleShot(0, [first, seen] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                seen->text = box->text();
-                box->close();
+        m_boxes.next([first, seen](QDialog &box) {
+            if (auto *message = qobject_cast<QMessageBox *>(&box)) {
+                seen->text = message->text();
+                BoxAnswers::pressButton(box, 0);
                 return;
             }
-            if (modal != fMesageDlg)
-                return;
+            QCOMPARE(&box, static_cast<QDialog *>(fMesageDlg));
             seen->text = fMesageDlg->findChild<QLabel *>(QStringLiteral("Label1"))->text();
             seen->caption = fMesageDlg->windowTitle();
             seen->width = fMesageDlg->width();
@@ -62,7 +60,6 @@ class TestNoteHost : public QObject
             seen->first = one->text();
             seen->second = two->text();
             (first ? one : two)->click();
-            fMesageDlg->close();
         });
     }
 

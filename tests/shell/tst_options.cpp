@@ -1,3 +1,4 @@
+#include "BoxAnswers.h"
 #include "Forms.h"
 #include "Lang.h"
 #include "NoteFixture.h"
@@ -42,51 +43,6 @@ using Key = Settings::Key;
 
 namespace {
 
-// Answers the dialog's modal windows as a person would: every message box is read and closed
-// with its button; the font dialog gets the choice the test makes, then OK or Cancel.
-class ModalAnswers : public QObject
-{
-public:
-    QStringList messages; // "caption: text" of every message box shown
-    std::function<void(TfFontDialog &)> chooseFont;
-    bool acceptFont = true;
-    TfFontDialog::Font fontShown; // what the font dialog showed when it opened
-
-    ModalAnswers() { qApp->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (auto *box = qobject_cast<QMessageBox *>(watched)) {
-            // Read once the box has the focus, as a person does, then its button.
-            if (event->type() == QEvent::WindowActivate) {
-                messages.append(box->windowTitle() + QStringLiteral(": ") + box->text());
-                QMetaObject::invokeMethod(
-                    box, [box] { close(box); }, Qt::QueuedConnection);
-            }
-        } else if (auto *font = qobject_cast<TfFontDialog *>(watched)) {
-            if (event->type() == QEvent::Show) {
-                fontShown = font->choice();
-                if (chooseFont)
-                    chooseFont(*font);
-                QMetaObject::invokeMethod(
-                    font, [this, font] { acceptFont ? font->accept() : font->reject(); },
-                    Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-
-    // As a window manager does, the window under the box is active again once it is gone.
-    static void close(QMessageBox *box)
-    {
-        QWidget *under = box->parentWidget();
-        box->accept();
-        if (under && under->isVisible())
-            QApplication::setActiveWindow(under->window());
-    }
-};
-
 const QString mustBeNumber = QStringLiteral("Ошибка ввода: Должно быть число");
 
 QString outOfRange(int lower, int upper)
@@ -103,7 +59,23 @@ class TestOptions : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
-    ModalAnswers *m_answers = nullptr;
+    BoxAnswers m_answers; // a message box nobody answers is closed
+
+    // Answers the font dialog with the choice made in it, then OK or Cancel; shown is what it
+    // showed when it opened.
+    void answerFont(const std::function<void(TfFontDialog &)> &choose, bool ok,
+                    TfFontDialog::Font *shown = nullptr)
+    {
+        m_answers.next([=](QDialog &box) {
+            auto *dialog = qobject_cast<TfFontDialog *>(&box);
+            QVERIFY(dialog);
+            if (shown)
+                *shown = dialog->choice();
+            if (choose)
+                choose(*dialog);
+            ok ? dialog->accept() : dialog->reject();
+        });
+    }
 
     static Settings &settings() { return Main->settings; }
     template<typename Control>
@@ -136,7 +108,6 @@ private slots:
                               QStringLiteral("1002=New\n2002=Note archive\n2004=Settings\n"
                                              "2006=Position\n2006.000=Centred\n2006.001=At\n"
                                              "13002=Archive"));
-        m_answers = new ModalAnswers;
     }
 
     void init()
@@ -149,9 +120,6 @@ private slots:
         Main->getCaptions();
         settings().getParams();
         fOptions->showSettings();
-        m_answers->messages.clear();
-        m_answers->chooseFont = nullptr;
-        m_answers->acceptFont = true;
     }
 
     void cleanup() { fOptions->hide(); }
@@ -214,7 +182,7 @@ private slots:
             ed->setText(setByCode);
         if (leave)
             QTest::keyClick(ed, Qt::Key_Tab);
-        QCOMPARE(m_answers->messages, messages);
+        QCOMPARE(m_answers.shown(), messages);
         // A text that fails stays as typed; the edit keeps or gets the focus back.
         QCOMPARE(ed->text(), setByCode.isEmpty() ? typed : setByCode);
         if (!messages.isEmpty())
@@ -232,9 +200,9 @@ private slots:
         edit("edW")->setFocus();
         edit("edW")->setText(QStringLiteral("60"));
         QTest::keyClick(edit("edW"), Qt::Key_Tab);
-        QCOMPARE(m_answers->messages, QStringList{outOfRange(120, 800)});
+        QCOMPARE(m_answers.shown(), QStringList{outOfRange(120, 800)});
         QCOMPARE(fOptions->focusWidget(), edit("edW"));
-        QCOMPARE(m_answers->messages.size(), 1);
+        QCOMPARE(m_answers.shown().size(), 1);
     }
 
     // A width that passes takes effect as it is typed; one rejected when the edit is left does
@@ -250,7 +218,7 @@ private slots:
             QTest::keyClicks(ed, QLatin1String(typed));
             QTest::keyClick(ed, Qt::Key_Tab);
         }
-        QCOMPARE(m_answers->messages, QStringList{outOfRange(120, 800)});
+        QCOMPARE(m_answers.shown(), QStringList{outOfRange(120, 800)});
         QCOMPARE(ed->text(), QStringLiteral("50"));
         QCOMPARE(settings().text(Key::edW), QStringLiteral("300"));
         QTest::keyClick(ed, Qt::Key_Escape);
@@ -339,11 +307,13 @@ private slots:
     // A bold italic font chosen in the font dialog survives a restart and writes new notes.
     void boldItalicFontSurvivesARestart()
     {
-        m_answers->chooseFont = [](TfFontDialog &dialog) {
-            dialog.cbBold->setChecked(true);
-            dialog.cbItalic->setChecked(true);
-            dialog.edSize->setValue(14);
-        };
+        answerFont(
+            [](TfFontDialog &dialog) {
+                dialog.cbBold->setChecked(true);
+                dialog.cbItalic->setChecked(true);
+                dialog.edSize->setValue(14);
+            },
+            true);
         QTest::mouseClick(control<QPushButton>("bFontSet"), Qt::LeftButton);
         QCOMPARE(control<QLabel>("lbValueFont")->text(),
                  QStringLiteral("DejaVu Sans, 14, bold, italic"));
@@ -375,18 +345,21 @@ private slots:
         settings().set(Key::fontSize, 17);
         settings().set(Key::fontUnder, -1);
         settings().set(Key::fontColor, 0x0000FF);
+        TfFontDialog::Font shown;
+        answerFont(nullptr, true, &shown);
         QTest::mouseClick(control<QPushButton>("bFontSet"), Qt::LeftButton);
-        QCOMPARE(m_answers->fontShown.size, 17);
-        QVERIFY(m_answers->fontShown.underline);
-        QVERIFY(!m_answers->fontShown.bold);
+        QCOMPARE(m_answers.missing(), 0);
+        QCOMPARE(shown.size, 17);
+        QVERIFY(shown.underline);
+        QVERIFY(!shown.bold);
         QCOMPARE(settings().fontName(), QStringLiteral("DejaVu Sans"));
         QCOMPARE(settings().fontSize(), 17);
         QCOMPARE(settings().fontUnder(), -1);
         QCOMPARE(settings().fontColor(), 0x0000FF);
 
-        m_answers->acceptFont = false;
-        m_answers->chooseFont = [](TfFontDialog &dialog) { dialog.cbBold->setChecked(true); };
+        answerFont([](TfFontDialog &dialog) { dialog.cbBold->setChecked(true); }, false);
         QTest::mouseClick(control<QPushButton>("bFontSet"), Qt::LeftButton);
+        QCOMPARE(m_answers.missing(), 0);
         QCOMPARE(settings().fontBold(), 0);
     }
 
@@ -397,7 +370,7 @@ private slots:
         control<TsRadioGroup>("rgSize")->setItemIndex(0);
         edit("edH")->setText(QStringLiteral("100"));
         QVERIFY(!fOptions->bApplyClick());
-        QCOMPARE(m_answers->messages, QStringList{outOfRange(120, 600)});
+        QCOMPARE(m_answers.shown(), QStringList{outOfRange(120, 600)});
         QCOMPARE(stored("rgFind"), QStringLiteral("0"));
         QCOMPARE(stored("edH"), QStringLiteral("240"));
     }
@@ -412,8 +385,8 @@ private slots:
         control<TsRadioGroup>("rgFind")->setItemIndex(1);
         QVERIFY(!fOptions->bApplyClick());
         other.exec("rollback");
-        QCOMPARE(m_answers->messages.size(), 1);
-        const QString told = m_answers->messages.first();
+        QCOMPARE(m_answers.shown().size(), 1);
+        const QString told = m_answers.shown().first();
         QVERIFY2(told.contains(QStringLiteral("The settings could not be stored in ") +
                                QDir::toNativeSeparators(pDB->base) +
                                QStringLiteral(": another program is using the file.")),
@@ -432,8 +405,8 @@ private slots:
         showDialog();
         fOptions->bOkClick();
         pDB->CMD(QStringLiteral("drop trigger refuse"));
-        QCOMPARE(m_answers->messages.size(), 1);
-        QVERIFY(m_answers->messages.at(0).contains(QStringLiteral("the disk is full")));
+        QCOMPARE(m_answers.shown().size(), 1);
+        QVERIFY(m_answers.shown().at(0).contains(QStringLiteral("the disk is full")));
         QCOMPARE(stored("rgFind"), QStringLiteral("0"));
         QCOMPARE(stored("rgStyle"), QStringLiteral("0"));
         // The dialog stays open with the user's choices.
@@ -524,7 +497,7 @@ private slots:
         edit("edX")->setText(QStringLiteral("x"));
         edit("edY")->setText(QStringLiteral("7"));
         settings().set(Key::fontBold, -1);
-        m_answers->messages.clear();
+        m_answers.clear();
         QTest::mouseClick(control<QPushButton>("bCancel"), Qt::LeftButton);
         QVERIFY(!fOptions->isVisible());
         QCOMPARE(settings().choice(Key::rgAutoSave), 0);
@@ -533,7 +506,7 @@ private slots:
         QCOMPARE(edit("edY")->text(), QStringLiteral("100"));
         QCOMPARE(settings().fontBold(), 0);
         QCOMPARE(control<QLabel>("lbValueFont")->text(), QStringLiteral("DejaVu Sans, 10"));
-        QCOMPARE(m_answers->messages, QStringList());
+        QCOMPARE(m_answers.shown(), QStringList());
         QCOMPARE(stored("rgAutoSave"), QStringLiteral("0"));
     }
 
@@ -584,7 +557,7 @@ private slots:
         QCOMPARE(stored("cbLang"), QStringLiteral("Deutsch"));
         QCOMPARE(control<QComboBox>("cbLang")->currentText(), QStringLiteral("Deutsch"));
         QCOMPARE(control<TsRadioGroup>("rgArchive")->ItemIndex(), 1);
-        QCOMPARE(m_answers->messages, QStringList());
+        QCOMPARE(m_answers.shown(), QStringList());
     }
 
     // ---- keys ----

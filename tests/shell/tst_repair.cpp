@@ -1,4 +1,4 @@
-#include "Boxes.h"
+#include "BoxAnswers.h"
 #include "DamagedDb.h"
 #include "IniFile.h"
 #include "Lang.h"
@@ -447,19 +447,19 @@ private slots:
         outcome.salvaged.lostRows = 3;
         outcome.salvaged.lostExact = exact;
         outcome.damagedCopy = QStringLiteral("/opt/tackly/") + keptName();
-        QStringList texts;
+        BoxAnswers boxes;
         QList<QMessageBox::Icon> icons;
-        Boxes::setAnswerer([&](QDialog &dialog) {
-            auto &box = static_cast<QMessageBox &>(dialog);
-            texts.append(box.text());
-            icons.append(box.icon());
-            return 0;
+        boxes.next([&](QDialog &box) {
+            auto *message = qobject_cast<QMessageBox *>(&box);
+            QVERIFY(message);
+            icons.append(message->icon());
+            BoxAnswers::pressButton(box, 0);
         });
-        const auto screen = qScopeGuard([] { Boxes::setAnswerer(nullptr); });
 
         // A language file without the texts: the program's own.
         iniLang.reset();
         showRepairReport(outcome);
+        const QStringList texts = boxes.texts();
         QCOMPARE(texts,
                  QStringList{"The database was damaged. The program has repaired it.\n\n" + counts +
                              "\nThe damaged file was kept as:\n"

@@ -1,4 +1,4 @@
-#include "Boxes.h"
+#include "BoxAnswers.h"
 #include "Errors.h"
 #include "FilePermissions.h"
 #include "NoteList.h"
@@ -13,10 +13,8 @@
 #include "TfSObject.h"
 #include "TpDB.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,9 +34,10 @@ class TestSaveTrouble : public QObject
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
     QTemporaryDir m_home;
-    QStringList m_boxes;   // the text of every box shown
-    QStringList m_buttons; // the buttons of the last box
-    std::function<int()> m_answer;
+    BoxAnswers m_answers;
+
+    // The text of every box and notice shown.
+    QStringList boxes() { return m_answers.texts(); }
 
     static NoteList &notes() { return *Main->notes; }
     static QString database() { return pDB->base; }
@@ -120,27 +119,11 @@ private slots:
     {
         qputenv("HOME", QFile::encodeName(m_home.path()));
         ShellFixture::startIn(m_dir.path(), m_config.path(), QString());
-        Boxes::setAnswerer([this](QDialog &dialog) {
-            auto *box = qobject_cast<QMessageBox *>(&dialog);
-            m_boxes << (box ? box->text() : dialog.objectName());
-            m_buttons.clear();
-            if (box) {
-                for (QAbstractButton *button : box->buttons())
-                    m_buttons << button->text();
-            }
-            return m_answer ? m_answer() : 0;
-        });
     }
-    void cleanupTestCase()
-    {
-        Boxes::setAnswerer(nullptr);
-        ShellFixture::clearNotes();
-    }
+    void cleanupTestCase() { ShellFixture::clearNotes(); }
     void init()
     {
         ShellFixture::resetNotes();
-        m_boxes.clear();
-        m_answer = nullptr;
         unblock();
         QFile::remove(SaveTrouble::rescueFile(m_dir.path()));
         QFile::remove(SaveTrouble::rescueFile(m_home.path()));
@@ -192,10 +175,10 @@ private slots:
             }
         }
         QCoreApplication::processEvents();
-        QCOMPARE(m_boxes.size(), 1);
-        QVERIFY2(m_boxes.first().contains(database()), qPrintable(m_boxes.first()));
-        QVERIFY2(m_boxes.first().contains(why), qPrintable(m_boxes.first()));
-        QVERIFY(m_boxes.first().contains(QStringLiteral("could not be saved")));
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY2(boxes().first().contains(database()), qPrintable(boxes().first()));
+        QVERIFY2(boxes().first().contains(why), qPrintable(boxes().first()));
+        QVERIFY(boxes().first().contains(QStringLiteral("could not be saved")));
         QVERIFY(notes().retryTimer()->isActive());
         QVERIFY(loaded.first()->hasUnsavedText());
 
@@ -206,12 +189,12 @@ private slots:
         QTRY_VERIFY(!notes().retryTimer()->isActive());
         notes().retryTimer()->setInterval(NoteList::RetryMs);
         QVERIFY(!loaded.first()->hasUnsavedText());
-        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(boxes().size(), 1);
 
         breakSaves(true);
         loaded.last()->saveAutomatically();
         QCoreApplication::processEvents();
-        QCOMPARE(m_boxes.size(), 2);
+        QCOMPARE(boxes().size(), 2);
         breakSaves(false);
     }
 
@@ -234,10 +217,11 @@ private slots:
 
         if (atQuit) {
             // Try again once the file can be written; should that fail, quit anyway.
-            m_answer = [this] {
+            m_answers.next([](QDialog &box) {
                 setWritable(true);
-                return m_boxes.size() == 1 ? 0 : 1;
-            };
+                BoxAnswers::pressButton(box, 0);
+            });
+            m_answers.next(BoxAnswers::press(1));
             notes().closeNotesAtExit(true);
         } else {
             QVERIFY(!loaded.first()->saveAutomatically());
@@ -250,9 +234,9 @@ private slots:
             notes().retryTimer()->setInterval(NoteList::RetryMs);
             QCOMPARE(retried.count(), 1);
         }
-        QCOMPARE(m_boxes.size(), 1);
-        QVERIFY2(m_boxes.first().contains(QStringLiteral("the file is read-only")),
-                 qPrintable(m_boxes.first()));
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY2(boxes().first().contains(QStringLiteral("the file is read-only")),
+                 qPrintable(boxes().first()));
         QVERIFY(!pDB->Connection->isReadOnly());
         QCOMPARE(tData(id), QStringLiteral("typed in note 1\r\n"));
         QVERIFY(rescued().isEmpty());
@@ -279,16 +263,17 @@ private slots:
         const int first = loaded.at(0)->id();
         const int second = loaded.at(1)->id();
         refuseUpdates(true);
-        m_answer = [] {
+        m_answers.next([](QDialog &box) {
             refuseUpdates(false);
-            return 0; // try again
-        };
+            BoxAnswers::pressButton(box, 0); // try again
+        });
         notes().closeNotesAtExit(true);
-        QCOMPARE(m_boxes.size(), 1);
-        QVERIFY2(m_boxes.first().startsWith(QStringLiteral("2 note(s)")), qPrintable(m_boxes[0]));
-        QVERIFY(m_boxes.first().contains(database()));
-        QVERIFY(m_boxes.first().contains(QStringLiteral("refused by the test")));
-        QCOMPARE(m_buttons,
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY2(boxes().first().startsWith(QStringLiteral("2 note(s)")),
+                 qPrintable(boxes().first()));
+        QVERIFY(boxes().first().contains(database()));
+        QVERIFY(boxes().first().contains(QStringLiteral("refused by the test")));
+        QCOMPARE(m_answers.boxes().constFirst().buttons,
                  (QStringList{QStringLiteral("Try again"), QStringLiteral("Quit anyway")}));
         QCOMPARE(tData(first), QStringLiteral("typed in note 1\r\n"));
         QCOMPARE(tData(second), QStringLiteral("typed in note 2\r\n"));
@@ -311,10 +296,10 @@ private slots:
         QFETCH(int, boxes);
         loadNotes(3, 2);
         refuseUpdates(true);
-        m_answer = [] { return 1; }; // quit anyway
+        m_answers.next(BoxAnswers::press(1)); // quit anyway
         notes().closeNotesAtExit(canAsk);
         refuseUpdates(false);
-        QCOMPARE(m_boxes.size(), boxes);
+        QCOMPARE(m_answers.boxes().size(), boxes);
         QCOMPARE(SaveTrouble::rescueFile(m_dir.path()),
                  m_dir.filePath(QStringLiteral("tackly-unsaved.txt")));
         const QString text = rescued();
@@ -360,18 +345,17 @@ private slots:
         loadNotes(2, 1);
         refuseUpdates(true);
         block(blocked);
-        m_answer = [&] {
-            if (m_boxes.size() > 1)
-                return 0; // the message after the question
+        m_answers.next([&](QDialog &box) {
             block(blockedLater);
-            return 1; // quit anyway
-        };
+            BoxAnswers::pressButton(box, 1); // quit anyway
+        });
+        m_answers.next(BoxAnswers::press(0)); // the message after the question
         const bool closed = notes().closeNotesAtExit(true);
         refuseUpdates(false);
         unblock();
         QCOMPARE(closed, quits);
-        QVERIFY(!m_boxes.isEmpty());
-        const QString question = m_boxes.first();
+        QVERIFY(!boxes().isEmpty());
+        const QString question = boxes().first();
         if (named.isEmpty()) {
             QVERIFY2(question.contains(QStringLiteral("lost")), qPrintable(question));
             QVERIFY(!question.contains(QStringLiteral("tackly-unsaved.txt")));
@@ -379,15 +363,15 @@ private slots:
             QVERIFY2(question.contains(SaveTrouble::rescueFile(folder(named))),
                      qPrintable(question));
         }
-        QCOMPARE(m_boxes.size(), followUp.isEmpty() ? 1 : 2);
+        QCOMPARE(boxes().size(), followUp.isEmpty() ? 1 : 2);
         if (!followUp.isEmpty())
-            QVERIFY2(m_boxes.last().contains(followUp), qPrintable(m_boxes.last()));
+            QVERIFY2(boxes().last().contains(followUp), qPrintable(boxes().last()));
         for (const char *place : {"program", "home"}) {
             const QString text = rescuedIn(folder(QLatin1String(place)));
             if (written == QLatin1String(place)) {
                 QVERIFY2(text.contains(QStringLiteral("\ntyped in note 1\n")), place);
                 if (!followUp.isEmpty())
-                    QVERIFY(m_boxes.last().contains(SaveTrouble::rescueFile(folder(written))));
+                    QVERIFY(boxes().last().contains(SaveTrouble::rescueFile(folder(written))));
             } else {
                 // No file at all, not even an empty one.
                 QVERIFY2(!QFile::exists(SaveTrouble::rescueFile(folder(QLatin1String(place)))),
@@ -461,10 +445,10 @@ private slots:
         refuseUpdates(true);
         loaded.first()->saveAutomatically(); // the cause is known: saves are tried again
         QCoreApplication::processEvents();
-        m_boxes.clear();
-        m_answer = [] { return -1; };
+        m_answers.clear();
+        m_answers.next([](QDialog &box) { box.close(); }); // the frame's close button
         QVERIFY(!Main->close());
-        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(boxes().size(), 1);
         QVERIFY(objectsLoaded);
         QCOMPARE(notes().listSObjects(), loaded);
         QVERIFY(loaded.first()->hasUnsavedText());
@@ -473,13 +457,13 @@ private slots:
         QVERIFY(notes().retryTimer()->isActive());
 
         // Asked again at the next quit; once the cause is gone, the text is saved.
-        m_answer = [] {
+        m_answers.clear();
+        m_answers.next([](QDialog &box) {
             refuseUpdates(false);
-            return 0; // try again
-        };
-        m_boxes.clear();
+            BoxAnswers::pressButton(box, 0); // try again
+        });
         notes().closeNotesAtExit(true);
-        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(boxes().size(), 1);
         QCOMPARE(tData(typed), QStringLiteral("typed in note 1\r\n"));
     }
 };

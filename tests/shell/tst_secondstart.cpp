@@ -1,11 +1,10 @@
-#include "Boxes.h"
+#include "BoxAnswers.h"
 #include "ProgramValues.h"
 #include "SingleInstance.h"
 #include "Startup.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,7 +20,10 @@ class TestSecondStart : public QObject
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_folder;
-    QStringList m_boxes;
+    BoxAnswers m_answers; // nobody answers: each box is closed
+
+    // The text of every box shown.
+    QStringList boxes() { return m_answers.texts(); }
 
     std::unique_ptr<SingleInstance> instanceWithoutLock()
     {
@@ -52,14 +54,7 @@ private slots:
         // folder refuses it, also to the superuser).
         m_folder = m_tmp->filePath(QStringLiteral("gone"));
         exePath = m_folder + QLatin1Char('/');
-        m_boxes.clear();
-        Boxes::setAnswerer([this](QDialog &dialog) {
-            auto *box = qobject_cast<QMessageBox *>(&dialog);
-            m_boxes << (box ? box->text() : QString());
-            return 0;
-        });
     }
-    void cleanup() { Boxes::setAnswerer(nullptr); }
 
     // The first start runs and listens; a second one finds it through the socket, hands over its
     // argument and ends without a message, as every later start does.
@@ -75,7 +70,7 @@ private slots:
         QTRY_VERIFY(first.canReadLine());
         QCOMPARE(first.readLine().trimmed(),
                  "argument:" + QStringLiteral("from the second").toUtf8().toHex());
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(boxes().isEmpty());
         first.kill();
         first.waitForFinished(10000);
 
@@ -100,8 +95,8 @@ private slots:
         QCOMPARE(claimInstance(instance, QStringLiteral("x"), 300), Claim::Refused);
         holder.kill();
         holder.waitForFinished(10000);
-        QCOMPARE(m_boxes.size(), 1);
-        const QString &box = m_boxes.first();
+        QCOMPARE(boxes().size(), 1);
+        const QString box = boxes().first();
         QVERIFY2(box.contains(QStringLiteral("but it does not answer")), qPrintable(box));
         QVERIFY2(box.contains(QStringLiteral("(process %1)").arg(pid)), qPrintable(box));
         QVERIFY2(box.contains(m_folder + QStringLiteral("/tackly.lock")), qPrintable(box));
@@ -124,7 +119,7 @@ private slots:
         holder.waitForFinished(10000);
         QCOMPARE(claim, Claim::Refused);
         QVERIFY(terminated);
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(boxes().isEmpty());
         QVERIFY(!instance.isPrimary());
     }
 
@@ -144,10 +139,10 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtime);
         qputenv("TMPDIR", tmp);
         QCOMPARE(claim, Claim::Refused);
-        QCOMPARE(m_boxes.size(), 1);
-        QVERIFY2(m_boxes.first().contains(m_folder + QStringLiteral("/tackly.lock")),
-                 qPrintable(m_boxes.first()));
-        QVERIFY(m_boxes.first().contains(QStringLiteral("ends now")));
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY2(boxes().first().contains(m_folder + QStringLiteral("/tackly.lock")),
+                 qPrintable(boxes().first()));
+        QVERIFY(boxes().first().contains(QStringLiteral("ends now")));
     }
 };
 
