@@ -154,6 +154,15 @@ bool BoxAnswers::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void BoxAnswers::failOnAnyBox()
+{
+    if (current)
+        return;
+    auto *guard = new BoxAnswers;
+    guard->setParent(qApp);
+    guard->m_failOnAnyBox = true;
+}
+
 void BoxAnswers::followTest()
 {
     const QString test = runningTest();
@@ -181,6 +190,12 @@ void BoxAnswers::arrived(QDialog *box)
     followTest();
     m_boxes.append(describe(*box));
     m_open.append(box);
+    if (m_failOnAnyBox) {
+        const Box &shown = m_boxes.last();
+        QTest::qFail(qPrintable(QStringLiteral("a box nobody expected: ") + shown.title +
+                                QStringLiteral(": ") + shown.text),
+                     __FILE__, __LINE__);
+    }
     // Looked at from the event loop, as the box's own loop runs: each box apart, so that a box
     // opened from an answer is answered while the answer waits for it.
     auto *look = new QTimer(this);

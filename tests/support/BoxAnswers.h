@@ -67,6 +67,11 @@ public:
     // Forgets the boxes shown so far; the queue stays.
     void clear();
 
+    // For tests that expect no box at all: unless an instance lives already, one lives from now
+    // until the program ends, and a box that shows fails the running test (and is closed)
+    // instead of waiting for an answer nobody gives.
+    static void failOnAnyBox();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -88,4 +93,5 @@ private:
     QList<Box> m_boxes;
     QList<QPointer<QDialog>> m_open; // shown and not answered yet
     BoxAnswers *m_outer;             // an instance that lived before this one: silent meanwhile
+    bool m_failOnAnyBox = false;
 };

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "BoxAnswers.h"
 #include "FakeHotKeys.h"
 #include "FakeShell.h"
 #include "Forms.h"
@@ -38,6 +39,8 @@ void createFormsIn(const QString &folder)
     if (!pDB)
         pDB = new TpDB;
     createForms(std::make_unique<FakeHotKeys>(), std::make_unique<FakeShell>());
+    // A test that answers no box fails at one, instead of waiting in it.
+    BoxAnswers::failOnAnyBox();
 }
 
 void startIn(const QString &folder, const QString &configDir, const QString &terms)
