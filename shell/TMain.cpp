@@ -279,11 +279,16 @@ void TMain::New1Click()
     try {
         notes->NewSObject();
     } catch (const EDamagedDatabase &) {
-        restartForRepair();
-        quit();
+        repairDamagedFile();
     } catch (const std::exception &e) {
         newNoteFailed(e);
     }
+}
+
+void TMain::repairDamagedFile()
+{
+    restartForRepair();
+    quit();
 }
 
 void TMain::newNoteFailed(const std::exception &error)

@@ -53,6 +53,10 @@ public:
 
     // The tray menu's new-note item: a damaged database starts the repair run.
     void New1Click();
+    // Damage met while the program runs: the person is told that the file is damaged and that
+    // Tackly restarts to repair it, a repair run is started and this program ends. Every place
+    // that meets a damaged file goes this one way.
+    void repairDamagedFile();
 
     // Menu handlers.
     void mnuMainArhClick();
