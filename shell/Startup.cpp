@@ -184,19 +184,22 @@ int runTackly(int argc, char **argv)
     });
     const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
+    // The single-instance rule comes before the repair run, which never swaps the file under a
+    // running copy: a copy that answers takes "repair" as a request to save every note, end and
+    // start the repair run itself.
     SingleInstance instance(InstanceName, exePath);
-    RepairOutcome repair;
-    if (firstArgument == QLatin1String("repair"))
-        repair = runRepair(instance, exePath);
-
     if (const Claim claim = claimInstance(instance, firstArgument, SingleInstance::HolderWaitMs,
                                           [&terminated] { return terminated; });
         claim != Claim::Runs)
         return claim == Claim::Handed || terminated ? 0 : 1;
+    RepairOutcome repair;
+    if (firstArgument == QLatin1String("repair"))
+        repair = runRepair(instance, exePath);
 
     TApplication::setQuitOnLastWindowClosed(false);
 
     int status = 0;
+    bool repairNext = false;
     try {
         createForms();
         QObject::connect(&instance, &SingleInstance::argumentReceived, Main, &TMain::secondStart);
@@ -212,6 +215,7 @@ int runTackly(int argc, char **argv)
         if (repair.result == RepairOutcome::Salvaged)
             QTimer::singleShot(0, Main, [repair] { showRepairReport(repair); });
         status = TApplication::exec();
+        repairNext = Main->repairAtExit();
     } catch (const EDamagedDatabase &e) {
         // As New in the tray does: the notice, then a start that repairs the file. Not after a
         // repair run, which has done what it could, nor for a file that is none of ours.
@@ -228,5 +232,10 @@ int runTackly(int argc, char **argv)
     }
     // Main's close handler has freed the notes; the forms go now, the newest first.
     destroyForms();
+    if (repairNext) {
+        // Off the socket and the lock first: the repair run must find no copy running.
+        instance.release();
+        startRepairRun();
+    }
     return status;
 }

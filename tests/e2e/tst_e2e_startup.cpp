@@ -499,30 +499,56 @@ private slots:
         QVERIFY(!QFile::exists(folder + QStringLiteral("tackly_repaired.mdb")));
     }
 
-    // A repair asked for while the old instance still runs waits for it to end.
-    void repairWaitsForRunningInstance()
+    // A repair asked for while a copy still ends (it holds the lock and no longer answers)
+    // waits for it to end.
+    void repairWaitsForACopyThatEnds()
     {
         QTemporaryDir dir;
         const QString folder = makeFolderWithFreeSpace(dir);
         const QString database = folder + QStringLiteral("tackly.mdb");
         const qint64 before = QFileInfo(database).size();
-        Program old(folder);
-        QVERIFY(old.startAndWait());
+        QProcess holder;
+        QVERIFY(holdLock(holder, folder));
         Program repairing(folder);
         repairing.start({QStringLiteral("repair")});
-        // Past its pause, the repair says that it waits for the running instance.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            repairing.errorOutput().contains(QStringLiteral("the repair waits for it to end")),
-            15000);
+        // Past its pause, the repair says that it waits for the copy.
+        QTRY_VERIFY_WITH_TIMEOUT(repairing.errorOutput().contains(QStringLiteral("waiting")),
+                                 15000);
         QCOMPARE(QFileInfo(database).size(), before);
         QVERIFY(repairing.process().state() == QProcess::Running);
-        old.process().terminate();
-        QVERIFY(old.waitForExit());
+        holder.kill();
+        holder.waitForFinished(10000);
         // It repairs and becomes the running instance.
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Pinlet$"), 1, 15000));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(database).size() < before, 15000);
         repairing.process().terminate();
         QVERIFY(repairing.waitForExit());
+    }
+
+    // "repair" beside a running copy: that copy saves, ends and starts the repair run, which
+    // repairs once and says so once.
+    void repairBesideARunningCopy()
+    {
+        QTemporaryDir dir;
+        const QString folder = TestDb::makeProgramFolder(
+            dir.path(), DamagedDb::notesWithPicturesSql(50, 3), false, true);
+        Program running(folder);
+        // The repair run it starts writes to the same standard error.
+        expectSalvageLines(running);
+        QVERIFY(running.startAndWait());
+        for (const char *note : {"^Note 1 Note", "^Note 2 Note", "^Note 3 Note"})
+            QVERIFY2(E2E::waitForWindows(QLatin1String(note), 1), note);
+        // Damage where the running copy does not read again: archived notes.
+        const QList<qint64> lostKeys = damageALeaf(folder);
+
+        Program asking(folder);
+        asking.start({QStringLiteral("repair")});
+        QVERIFY(asking.waitForExit());
+        QCOMPARE(asking.exitCode(), 0);
+        QVERIFY(running.waitForExit());
+        QCOMPARE(running.exitCode(), 0);
+
+        finishRepairRun(folder, lostKeys);
     }
 
     // A damaged file: the repair run salvages what can be read, keeps the damaged file, and the
