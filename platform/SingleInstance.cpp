@@ -15,9 +15,10 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,36 +57,65 @@ QByteArray encodeMessage(const QString &argument)
     return message;
 }
 
-// A folder that only this user can reach: a real folder (no link), owned by this user, with no
-// rights for the group or others.
-bool isPrivateFolder(const QString &path, QString *why)
+// Who is at the other end of a connected local socket, as the system says: the process that
+// connected, or the one that listens.
+struct Peer
 {
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        *why = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        *why = QStringLiteral("%1 is not a folder").arg(path);
-        return false;
-    }
-    if (info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-        *why = QStringLiteral("%1 is open to other users").arg(path);
-        return false;
-    }
-    return true;
+    bool known = false;
+    qint64 pid = 0;
+    uint uid = 0;
+};
+
+Peer peerOf(const QLocalSocket &socket)
+{
+    ucred credentials = {};
+    socklen_t size = sizeof credentials;
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return Peer();
+    return {true, credentials.pid, credentials.uid};
+}
+
+bool isOwnUser(const Peer &peer)
+{
+    return peer.known && peer.uid == ::geteuid();
+}
+
+QString userName(uint uid)
+{
+    const passwd *entry = ::getpwuid(uid);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
+}
+
+void connectTo(QLocalSocket &socket, const QString &name)
+{
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(name);
+}
+
+// Who listens on name, when anybody does.
+Peer listenerOf(const QString &name)
+{
+    QLocalSocket probe;
+    connectTo(probe, name);
+    return probe.waitForConnected(1000) ? peerOf(probe) : Peer();
 }
 
 // Whether a running process holds the lock file at path: QLockFile keeps an exclusive flock on
 // it for as long as it holds the lock, whatever the file says. What cannot be opened counts as not
-// held (it cannot be taken over either).
-bool heldByProcess(const QString &path)
+// held (it cannot be taken over either). QLockFile makes the file anew for every holder, so its
+// owner is the holder's user (*owner).
+bool heldByProcess(const QString &path, uid_t *owner = nullptr)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat info = {};
+    const bool held =
+        ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK && ::fstat(fd, &info) == 0;
     ::close(fd);
+    if (held && owner)
+        *owner = info.st_uid;
     return held;
 }
 
@@ -94,6 +124,12 @@ SingleInstance::Claim claimOf(SingleInstance::Outcome outcome)
     SingleInstance::Claim claim;
     claim.outcome = outcome;
     return claim;
+}
+
+// How long one question to the running copy may take within a wait that ends at deadline.
+int askTimeoutMs(const QDeadlineTimer &deadline)
+{
+    return int(qBound(qint64(0), deadline.remainingTime(), qint64(3000)));
 }
 
 } // namespace
@@ -115,6 +151,11 @@ SingleInstance::SingleInstance(const QString &name, const QString &folder, QObje
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     m_lockRetry->stop();
     if (m_server)
         m_server->close();
@@ -126,36 +167,20 @@ QString SingleInstance::lockFilePath(const QString &name, const QString &folder)
     return QDir(canonicalFolder(folder)).filePath(name.toLower() + QStringLiteral(".lock"));
 }
 
-QString SingleInstance::socketFolder(QString *why)
+QString SingleInstance::serverName(const QString &name, const QString &folder, uint uid)
 {
-    QString reason;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime, &reason))
-        return QDir::cleanPath(runtime);
-    const QString own =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("tackly-%1").arg(::getuid()));
-    // mkdir(2) with the mode: the folder is never open to others, not even for a moment.
-    if (::mkdir(QFile::encodeName(own).constData(), 0700) == 0 || errno == EEXIST) {
-        if (isPrivateFolder(own, &reason))
-            return own;
-    } else {
-        reason = QStringLiteral("%1: %2").arg(own, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (why)
-        *why = reason;
-    return QString();
+    // One name per user and program folder: a hash keeps it short enough for a socket address.
+    const QByteArray hash =
+        QCryptographicHash::hash(canonicalFolder(folder).toUtf8(), QCryptographicHash::Sha1);
+    return QStringLiteral("%1-%2-%3")
+        .arg(name)
+        .arg(uid)
+        .arg(QString::fromLatin1(hash.toHex().left(16)));
 }
 
 QString SingleInstance::serverName(const QString &name, const QString &folder)
 {
-    const QString sockets = socketFolder();
-    if (sockets.isEmpty())
-        return QString();
-    // One name per program folder: a hash keeps it short enough for a socket path.
-    const QByteArray hash =
-        QCryptographicHash::hash(canonicalFolder(folder).toUtf8(), QCryptographicHash::Sha1);
-    return QDir(sockets).filePath(name + QLatin1Char('-') +
-                                  QString::fromLatin1(hash.toHex().left(16)));
+    return serverName(name, folder, ::geteuid());
 }
 
 QString SingleInstance::lockFilePath() const
@@ -218,72 +243,123 @@ bool SingleInstance::lockHeld() const
     return isPrimary() || heldByProcess(lockFilePath());
 }
 
+SingleInstance::Claim SingleInstance::lockHolder() const
+{
+    uid_t owner = 0;
+    if (!heldByProcess(lockFilePath(), &owner))
+        return claimOf(Outcome::Unguarded);
+    Claim holder = claimOf(owner == ::geteuid() ? Outcome::NoAnswer : Outcome::OtherUser);
+    QString application;
+    if (!m_lock->getLockInfo(&holder.pid, &holder.host, &application))
+        holder.pid = 0;
+    if (holder.outcome == Outcome::OtherUser)
+        holder.user = userName(owner);
+    return holder;
+}
+
 SingleInstance::Claim SingleInstance::claim(const QString &argument, int holderWaitMs,
                                             const std::function<bool()> &stopped)
 {
     const QDeadlineTimer deadline(qMax(0, holderWaitMs));
-    const auto noAnswer = [this] {
-        Claim claim = claimOf(Outcome::NoAnswer);
-        QString application;
-        if (!m_lock->getLockInfo(&claim.pid, &claim.host, &application))
-            claim.pid = 0;
-        return claim;
-    };
+    bool waitTold = false;
     for (;;) {
-        if (acquire(0)) {
-            // A copy that runs by the socket alone holds no lock file: it is asked first.
-            if (sendToRunning(m_name, m_folder, argument)) {
+        const bool locked = acquire(0);
+        // A copy that runs by the socket alone holds no lock file: it is asked first. A copy
+        // that hangs is asked no longer than the wait lasts.
+        const Delivery delivery = sendToRunning(m_name, m_folder, argument, askTimeoutMs(deadline));
+        if (delivery.reply == Reply::Received) {
+            if (locked)
                 m_lock->unlock();
-                return claimOf(Outcome::Handed);
-            }
+            return claimOf(Outcome::Handed);
+        }
+        Claim holder = locked ? claimOf(Outcome::Unguarded) : lockHolder();
+        if (locked && delivery.reply != Reply::Silent) {
             Claim claim = claimOf(Outcome::Primary);
             if (listen(&claim.why) || !isListening(m_name, m_folder))
                 return claim;
-            // A copy began to listen after it was asked: it runs, this start hands over.
-            m_lock->unlock();
-        } else if (sendToRunning(m_name, m_folder, argument)) {
-            return claimOf(Outcome::Handed);
-        } else if (lockError() != QLockFile::LockFailedError || !lockHeld()) {
-            // No lock file can be made, or what lies there cannot be taken over (a folder, an
-            // unreadable file): the socket alone decides.
-            return runAlone(argument);
         }
-        // A copy that is still starting holds the lock before it listens.
+        if (locked) {
+            // A copy of this user listens: it runs by the socket alone and is still starting or
+            // hangs, or it began to listen after it was asked.
+            m_lock->unlock();
+        } else if (holder.outcome == Outcome::OtherUser) {
+            return holder;
+        } else if (holder.outcome == Outcome::Unguarded && delivery.reply != Reply::Silent) {
+            // No lock file can be made, or what lies there cannot be taken over (a folder, an
+            // unreadable file): the socket alone decides. A copy that began to listen after it
+            // was asked is asked again.
+            const Claim alone = runAlone();
+            if (alone.outcome == Outcome::Alone || !isListening(m_name, m_folder))
+                return alone;
+        }
+        // Named as the one that keeps this start waiting: the copy that listens without
+        // answering, else the holder of the lock.
+        if (delivery.reply == Reply::Silent) {
+            holder = claimOf(Outcome::NoAnswer);
+            holder.pid = delivery.pid;
+        }
+        holder.outcome = Outcome::NoAnswer;
         if (deadline.hasExpired())
-            return noAnswer();
-        waitServingEvents(100);
+            return holder;
+        if (!waitTold) {
+            waitTold = true;
+            qCInfo(lcPlatform,
+                   "another Tackly holds %s or listens without answering yet; waiting up to %d "
+                   "ms for it.",
+                   qPrintable(lockFilePath()), holderWaitMs);
+        }
+        waitServingEvents(int(qMin<qint64>(100, deadline.remainingTime())));
         if (stopped && stopped())
             return claimOf(Outcome::Stopped);
     }
 }
 
-SingleInstance::Claim SingleInstance::runAlone(const QString &argument)
+SingleInstance::Claim SingleInstance::runAlone()
 {
     Claim claim = claimOf(Outcome::Alone);
     if (listenAlone(&claim.why)) {
+        m_holderSeen = -1;
         m_lockRetry->start();
         return claim;
     }
-    // A copy began to listen after it was asked.
-    if (sendToRunning(m_name, m_folder, argument))
-        return claimOf(Outcome::Handed);
     claim.outcome = Outcome::Unguarded;
     return claim;
 }
 
 void SingleInstance::retryLock()
 {
-    if (acquire(0))
+    if (acquire(0)) {
         qCInfo(lcPlatform, "took the lock file %s; this copy no longer runs by the socket alone.",
                qPrintable(lockFilePath()));
+        return;
+    }
+    const Claim holder = lockHolder();
+    if (holder.outcome == Outcome::Unguarded) {
+        // The lock file still cannot be made.
+        m_holderSeen = -1;
+        return;
+    }
+    // A copy of this user that has just taken the lock finds this one through the socket, hands
+    // over and lets go of it at once; one that still holds it at the next try cannot reach this
+    // one (another network namespace, a copy that hangs). A copy of another user never hands
+    // over.
+    if (holder.outcome == Outcome::NoAnswer && holder.pid != m_holderSeen) {
+        m_holderSeen = holder.pid;
+        return;
+    }
+    m_lockRetry->stop();
+    if (m_server)
+        m_server->close();
+    qCInfo(lcPlatform, "the lock file %s was taken by process %lld; this copy stops.",
+           qPrintable(lockFilePath()), holder.pid);
+    emit lockTaken(holder);
 }
 
 QLocalServer *SingleInstance::server()
 {
     if (!m_server) {
-        // No socket options: the folder is private already, and only a plain bind refuses a
-        // name that another instance listens on (with options Qt replaces the socket file).
         m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
         m_server->setMaxPendingConnections(MaxConnections);
         connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     }
@@ -305,24 +381,20 @@ bool SingleInstance::listenAlone(QString *why)
 {
     if (m_server && m_server->isListening())
         return true;
-    QString reason;
-    const QString name = serverName(m_name, m_folder);
-    if (name.isEmpty()) {
-        socketFolder(&reason);
-    } else if (server()->listen(name)) {
+    const QString name = serverName();
+    if (server()->listen(name))
         return true;
-    } else if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // A socket that nobody answers on was left by an instance that ended without a word.
-        if (isListening(m_name, m_folder)) {
-            reason = QStringLiteral("another instance listens on %1").arg(name);
-        } else {
-            QLocalServer::removeServer(name);
-            if (m_server->listen(name))
-                return true;
-            reason = m_server->errorString();
-        }
-    } else {
-        reason = m_server->errorString();
+    QString reason = m_server->errorString();
+    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        // A name in the abstract namespace goes with the process that listens on it: somebody
+        // runs there.
+        const Peer peer = listenerOf(name);
+        if (isOwnUser(peer))
+            reason = QStringLiteral("another instance listens on @%1").arg(name);
+        else if (peer.known)
+            reason = QStringLiteral("process %1 of the user %2 listens on @%3")
+                         .arg(peer.pid)
+                         .arg(userName(peer.uid), name);
     }
     if (why)
         *why = reason;
@@ -335,7 +407,8 @@ void SingleInstance::onNewConnection()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
         ++m_connections;
-        if (m_connections > MaxConnections) {
+        // Anybody on the computer can connect to the name: only this user's starts are heard.
+        if (m_connections > MaxConnections || !isOwnUser(peerOf(*socket))) {
             drop(socket);
             continue;
         }
@@ -378,12 +451,7 @@ void SingleInstance::readArgument(QLocalSocket *socket)
 
 bool SingleInstance::isListening(const QString &name, const QString &folder)
 {
-    const QString server = serverName(name, folder);
-    if (server.isEmpty())
-        return false;
-    QLocalSocket probe;
-    probe.connectToServer(server);
-    return probe.waitForConnected(1000);
+    return isOwnUser(listenerOf(serverName(name, folder)));
 }
 
 bool SingleInstance::anotherListens() const
@@ -391,30 +459,35 @@ bool SingleInstance::anotherListens() const
     return !(m_server && m_server->isListening()) && isListening(m_name, m_folder);
 }
 
-bool SingleInstance::sendToRunning(const QString &name, const QString &folder,
-                                   const QString &argument, int timeoutMs)
+SingleInstance::Delivery SingleInstance::sendToRunning(const QString &name, const QString &folder,
+                                                       const QString &argument, int timeoutMs)
 {
-    const QByteArray message = encodeMessage(argument);
-    if (message.size() - int(sizeof(quint32)) > MaxArgumentBytes)
-        return false;
-
-    const QString server = serverName(name, folder);
-    if (server.isEmpty())
-        return false;
+    Delivery delivery;
     QDeadlineTimer deadline(qMax(0, timeoutMs));
     QLocalSocket socket;
-    socket.connectToServer(server);
+    connectTo(socket, serverName(name, folder));
     if (!socket.waitForConnected(int(deadline.remainingTime())))
-        return false;
-    socket.write(message);
+        return delivery;
+    const Peer peer = peerOf(socket);
+    delivery.pid = peer.pid;
+    delivery.uid = peer.uid;
+    // Whoever took the name of this user's instance first is told nothing.
+    if (!isOwnUser(peer)) {
+        delivery.reply = Reply::Stranger;
+        return delivery;
+    }
+    delivery.reply = Reply::Silent;
+    socket.write(encodeMessage(argument));
     while (socket.bytesToWrite() > 0) {
         if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
-            return false;
+            return delivery;
     }
     while (socket.bytesAvailable() < 1) {
         if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
+            return delivery;
     }
     char answer = 0;
-    return socket.getChar(&answer) && answer == Receipt;
+    if (socket.getChar(&answer) && answer == Receipt)
+        delivery.reply = Reply::Received;
+    return delivery;
 }

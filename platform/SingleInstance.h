@@ -18,10 +18,12 @@ class QTimer;
 // made. A lock file that no process holds (left by a dead process, empty, garbled, written on
 // another computer) is taken over.
 //
-// The socket lives in a folder only this user can write: $XDG_RUNTIME_DIR, else a folder of its
-// own in the temporary folder made with mode 0700; another user can neither take its name first
-// nor answer in its place. A connection that sends nothing is closed after IdleTimeoutMs, and at
-// most MaxConnections are served at once.
+// The socket's name lies in the abstract namespace and is made of the user's id and the folder,
+// so that every session of the user finds it, whatever its runtime folder (su, ssh, cron, another
+// login). Anybody on the computer can connect to such a name or take it first: each side asks the
+// system who the other one is (SO_PEERCRED) and has nothing to do with a process of another user.
+// A connection that sends nothing is closed after IdleTimeoutMs, and at most MaxConnections are
+// served at once.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
     QLockFile::LockError lockError() const;
     // Whether a running process holds the lock file (this one included).
     bool lockHeld() const;
+    // Stops listening and lets go of the lock: a later start no longer finds this instance.
+    void release();
 
     // What a start found.
     enum class Outcome {
@@ -46,6 +50,7 @@ public:
         Alone,     // runs by the socket alone until the lock file can be made
         Handed,    // a running copy answered and took the argument
         NoAnswer,  // a running copy holds the lock (or listens) but does not answer
+        OtherUser, // a copy of another user holds the lock
         Unguarded, // neither the lock file nor the socket can be had (why)
         Stopped,   // the caller asked to stop while this start waited for a holder
     };
@@ -54,32 +59,51 @@ public:
     {
         Outcome outcome = Outcome::Unguarded;
         QString why;    // Primary: why later starts cannot reach it ("" when they can)
-        qint64 pid = 0; // NoAnswer: the holder as its lock file names it (0: unknown)
-        QString host;   // NoAnswer: the computer named in the lock file
+        qint64 pid = 0; // NoAnswer, OtherUser: the holder (0: unknown)
+        QString host;   // NoAnswer, OtherUser: the computer it runs on, when the lock file says
+        QString user;   // OtherUser: the name of the user it runs for
     };
     // The start rule: whatever lies at the lock file, this start runs, hands its argument to the
     // copy that answers on the socket, or learns why it cannot run. A start that gets the lock
-    // still asks the socket first (a copy may run by the socket alone); a lock held by a process
-    // that does not answer is waited for up to holderWaitMs (a copy may still be starting); the
-    // wait serves the event loop, and ends early once stopped() says so (a termination request).
+    // still asks the socket first (a copy may run by the socket alone); a copy of another user
+    // that holds the lock is told at once; a lock held, or a socket listened on, by a copy that
+    // does not answer is waited for up to holderWaitMs in all (a copy may still be starting);
+    // the wait serves the event loop, and ends early once stopped() says so (a termination
+    // request).
     Claim claim(const QString &argument, int holderWaitMs = HolderWaitMs,
                 const std::function<bool()> &stopped = {});
-    static constexpr int HolderWaitMs = 10000;
+    // With the start before it and the message after it, a copy that does not answer is named
+    // within ten seconds.
+    static constexpr int HolderWaitMs = 8500;
     // Running by the socket alone, the lock is tried again every LockRetryMs.
     static constexpr int LockRetryMs = 2000;
     QTimer *lockRetryTimer() const { return m_lockRetry; }
 
     // After acquire(): listens for later starts unless an instance already listens (one that runs
-    // by the socket alone); a socket that nobody answers on is taken over. False when another
-    // instance listens or the socket cannot be made; then *why says so.
+    // by the socket alone). False when another instance listens or the socket cannot be made;
+    // then *why says so.
     bool listen(QString *why = nullptr);
     // The same without the lock.
     bool listenAlone(QString *why = nullptr);
+
+    // What became of an argument handed to the running instance.
+    enum class Reply {
+        Received, // it took the argument
+        Nobody,   // nobody listens
+        Silent,   // an instance of this user listens but did not answer in time
+        Stranger, // a process of another user listens on the name: it was given nothing
+    };
+    struct Delivery
+    {
+        Reply reply = Reply::Nobody;
+        qint64 pid = 0; // Silent, Stranger: the process that listens
+        uint uid = 0;   // Stranger: its user
+    };
     // A later start: hands its first argument (may be empty) to the running instance and waits at
-    // most timeoutMs for its receipt. False when no instance answered.
-    static bool sendToRunning(const QString &name, const QString &folder, const QString &argument,
-                              int timeoutMs = 3000);
-    // Whether an instance listens on the socket of folder (it is not asked anything).
+    // most timeoutMs for its receipt.
+    static Delivery sendToRunning(const QString &name, const QString &folder,
+                                  const QString &argument, int timeoutMs = 3000);
+    // Whether an instance of this user listens on the socket of folder (it is not asked anything).
     static bool isListening(const QString &name, const QString &folder);
     // Whether an instance other than this one listens on this folder's socket.
     bool anotherListens() const;
@@ -88,15 +112,14 @@ public:
     QString serverName() const;
 
     static QString lockFilePath(const QString &name, const QString &folder);
-    // The full path of the socket, or "" when no private folder can be had for it.
+    // The socket's name in the abstract namespace, for the instance of user uid on folder.
+    static QString serverName(const QString &name, const QString &folder, uint uid);
     static QString serverName(const QString &name, const QString &folder);
-    // The folder of the sockets: $XDG_RUNTIME_DIR when it is private to this user, else
-    // <temporary folder>/tackly-<user id>, made with mode 0700 when missing. "" (and *why) when
-    // neither is private to this user.
-    static QString socketFolder(QString *why = nullptr);
 
-    // Longest argument accepted from a later start; anything longer is refused unread.
-    static constexpr int MaxArgumentBytes = 64 * 1024;
+    // Longest argument accepted from a later start; anything longer is refused unread. Any one
+    // argument of a command line fits: the system passes at most 128 KiB, and in UTF-8 each of
+    // its bytes takes at most three (a byte that is no character of the locale becomes U+FFFD).
+    static constexpr int MaxArgumentBytes = 3 * 128 * 1024;
     // A connection that has not delivered its argument after this long is closed.
     static constexpr int IdleTimeoutMs = 2000;
     // Connections served at once; further ones are closed at once.
@@ -104,10 +127,18 @@ public:
 
 signals:
     void argumentReceived(const QString &argument);
+    // Running by the socket alone, this instance found the lock file taken by a process that does
+    // not hand over to it: a copy of another user, or one that cannot reach this one. The file is
+    // no longer this instance's to write; it has stopped listening. holder names that process as
+    // claim() would.
+    void lockTaken(const SingleInstance::Claim &holder);
 
 private:
     bool takeOverAbandonedLock();
-    Claim runAlone(const QString &argument);
+    // The running process that holds the lock file, with its user; outcome NoAnswer (this user)
+    // or OtherUser, or Unguarded when no process holds it.
+    Claim lockHolder() const;
+    Claim runAlone();
     void retryLock();
     QLocalServer *server();
     void onNewConnection();
@@ -119,5 +150,6 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     QTimer *m_lockRetry = nullptr;
+    qint64 m_holderSeen = -1; // running alone: the holder the last retry found, -1 none
     int m_connections = 0;
 };

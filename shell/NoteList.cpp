@@ -420,6 +420,13 @@ void NoteList::retryFailedSaves()
     }
 }
 
+QString NoteList::leaveToAnotherCopy(QString *error)
+{
+    const QString file = unsavedTexts().isEmpty() ? QString() : leaveUnsavedText(QString(), error);
+    freeAll();
+    return file;
+}
+
 void NoteList::freeAll()
 {
     if (m_menu) {

@@ -71,6 +71,11 @@ public:
     QTimer *retryTimer() const { return m_retry; }
     // Frees every window and its tray entry without saving.
     void freeAll();
+    // Another copy of the program now writes the database: the text of every note that is not
+    // saved goes to the rescue file (beside the database, else in the home folder) and every
+    // window is freed without a save. The file written; "" when no text was unsaved, or when no
+    // place took it (then *error says why).
+    QString leaveToAnotherCopy(QString *error);
 
     QAction *menuItem(int tag) const override;
     bool ask(const QString &message, const QString &caption) override;

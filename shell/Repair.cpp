@@ -165,6 +165,11 @@ void restartForRepair()
                                                                 "The program will restart to "
                                                                 "repair it."))),
                   QString(), true);
+    startRepairRun();
+}
+
+void startRepairRun()
+{
     QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")},
                             exePath);
 }

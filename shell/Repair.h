@@ -42,6 +42,8 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder,
 // A damaged file met while the program runs or starts: the damaged-database notice, then a new
 // instance started for the repair run, which waits for this one to end (the caller ends it).
 void restartForRepair();
+// Starts a new instance of the program for the repair run, from the program folder.
+void startRepairRun();
 
 // What the person is told after a salvage, in the current language: the notes recovered, the
 // rows that could not be read and where the damaged file lies.

@@ -26,37 +26,86 @@ namespace {
 
 const QString InstanceName = QStringLiteral("Tackly");
 
+QString databasePath()
+{
+    return QDir::toNativeSeparators(exePath + QStringLiteral("tackly.mdb"));
+}
+
+// The process that holds the lock file or listens, as the person can find it.
+QString holderName(const SingleInstance::Claim &holder)
+{
+    if (holder.pid > 0 && !holder.host.isEmpty() && holder.host != QSysInfo::machineHostName())
+        return langText(QStringLiteral("14054"), QStringLiteral("process %1 on the computer %2"))
+            .arg(holder.pid)
+            .arg(holder.host);
+    if (holder.pid > 0)
+        return langText(QStringLiteral("14053"), QStringLiteral("process %1")).arg(holder.pid);
+    return langText(QStringLiteral("14055"), QStringLiteral("an unknown process"));
+}
+
 // Said before the stored language can be read: in the desktop's language.
 QString refusal(const SingleInstance &instance, const SingleInstance::Claim &claim)
 {
     openDesktopLanguage();
-    const QString database = QDir::toNativeSeparators(exePath + QStringLiteral("tackly.mdb"));
     const QString lockFile = QDir::toNativeSeparators(instance.lockFilePath());
-    if (claim.outcome == SingleInstance::Outcome::NoAnswer) {
-        QString holder;
-        if (claim.pid > 0 && !claim.host.isEmpty() && claim.host != QSysInfo::machineHostName())
-            holder =
-                langText(QStringLiteral("14054"), QStringLiteral("process %1 on the computer %2"))
-                    .arg(claim.pid)
-                    .arg(claim.host);
-        else if (claim.pid > 0)
-            holder = langText(QStringLiteral("14053"), QStringLiteral("process %1")).arg(claim.pid);
-        else
-            holder = langText(QStringLiteral("14055"), QStringLiteral("an unknown process"));
+    if (claim.outcome == SingleInstance::Outcome::OtherUser)
+        return langText(QStringLiteral("15700"),
+                        QStringLiteral("The Tackly of the user %3 runs on %1 (%4). This one ends "
+                                       "now, so that two copies do not overwrite each other's "
+                                       "notes. Work in that user's Tackly, or have it ended, then "
+                                       "start Tackly again. It holds the lock file %2."))
+            .arg(databasePath(), lockFile, claim.user, holderName(claim));
+    if (claim.outcome == SingleInstance::Outcome::NoAnswer)
         return langText(QStringLiteral("14051"),
                         QStringLiteral("Another Tackly runs on %1, but it does not answer. This "
                                        "one ends now, so that two copies do not overwrite each "
                                        "other's notes. Wait until the other one has started, or "
                                        "end it (%3), then start Tackly again. It holds the lock "
                                        "file %2."))
-            .arg(database, lockFile, holder);
-    }
+            .arg(databasePath(), lockFile, holderName(claim));
     return langText(QStringLiteral("14052"),
                     QStringLiteral("Tackly cannot make sure that it runs only once on %1: the "
                                    "lock file %2 cannot be made, and %3. Tackly ends now, so that "
                                    "two copies do not overwrite each other's notes. Make room on "
                                    "the disk or make the folder writable, then start it again."))
-        .arg(database, lockFile, claim.why);
+        .arg(databasePath(), lockFile, claim.why);
+}
+
+// Running by the socket alone, this copy found the lock file taken by a copy that does not hand
+// over to it: it writes nothing more, leaves what it had not saved in the rescue file, says so
+// and ends.
+void giveWay(const QString &lockFile, const SingleInstance::Claim &holder)
+{
+    Boxes::endAll([lockFile, holder] {
+        QString error;
+        const QString rescued = Main->notes->leaveToAnotherCopy(&error);
+        Boxes::closeNotices();
+        const QString name =
+            holder.outcome == SingleInstance::Outcome::OtherUser
+                ? langText(QStringLiteral("15702"), QStringLiteral("process %1 of the user %2"))
+                      .arg(holder.pid)
+                      .arg(holder.user)
+                : holderName(holder);
+        QString text =
+            langText(QStringLiteral("15701"),
+                     QStringLiteral("Another Tackly (%3) has taken the notes' file %1 and its lock "
+                                    "file %2. So that the two copies do not overwrite each "
+                                    "other's notes, this one saves nothing more and ends now."))
+                .arg(databasePath(), QDir::toNativeSeparators(lockFile), name);
+        if (!rescued.isEmpty())
+            text +=
+                QLatin1Char(' ') + langText(QStringLiteral("15703"),
+                                            QStringLiteral("The text it had not saved is in %1."))
+                                       .arg(QDir::toNativeSeparators(rescued));
+        else if (!error.isEmpty())
+            text += QLatin1Char(' ') +
+                    langText(QStringLiteral("15704"),
+                             QStringLiteral("The text it had not saved could not be kept: %1."))
+                        .arg(error);
+        qCWarning(lcShell, "%s", qPrintable(text));
+        Boxes::message(text, Boxes::Kind::Warning);
+        Main->quit();
+    });
 }
 
 // Why the program cannot start, in the stored language when it was read, else in the desktop's.
@@ -97,6 +146,7 @@ Claim claimInstance(SingleInstance &instance, const QString &argument, int holde
     case SingleInstance::Outcome::Stopped:
         return Claim::Refused;
     case SingleInstance::Outcome::NoAnswer:
+    case SingleInstance::Outcome::OtherUser:
     case SingleInstance::Outcome::Unguarded:
         break;
     }
@@ -134,22 +184,29 @@ int runTackly(int argc, char **argv)
     });
     const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
+    // The single-instance rule comes before the repair run, which never swaps the file under a
+    // running copy: a copy that answers takes "repair" as a request to save every note, end and
+    // start the repair run itself.
     SingleInstance instance(InstanceName, exePath);
-    RepairOutcome repair;
-    if (firstArgument == QLatin1String("repair"))
-        repair = runRepair(instance, exePath);
-
     if (const Claim claim = claimInstance(instance, firstArgument, SingleInstance::HolderWaitMs,
                                           [&terminated] { return terminated; });
         claim != Claim::Runs)
         return claim == Claim::Handed || terminated ? 0 : 1;
+    RepairOutcome repair;
+    if (firstArgument == QLatin1String("repair"))
+        repair = runRepair(instance, exePath);
 
     TApplication::setQuitOnLastWindowClosed(false);
 
     int status = 0;
+    bool repairNext = false;
     try {
         createForms();
         QObject::connect(&instance, &SingleInstance::argumentReceived, Main, &TMain::secondStart);
+        QObject::connect(&instance, &SingleInstance::lockTaken, Main,
+                         [lockFile = instance.lockFilePath()](const SingleInstance::Claim &holder) {
+                             giveWay(lockFile, holder);
+                         });
         Main->getCaptions();
         Main->notes->loadObjects();
         objectsLoaded = true;
@@ -158,6 +215,7 @@ int runTackly(int argc, char **argv)
         if (repair.result == RepairOutcome::Salvaged)
             QTimer::singleShot(0, Main, [repair] { showRepairReport(repair); });
         status = TApplication::exec();
+        repairNext = Main->repairAtExit();
     } catch (const EDamagedDatabase &e) {
         // As New in the tray does: the notice, then a start that repairs the file. Not after a
         // repair run, which has done what it could, nor for a file that is none of ours.
@@ -174,5 +232,10 @@ int runTackly(int argc, char **argv)
     }
     // Main's close handler has freed the notes; the forms go now, the newest first.
     destroyForms();
+    if (repairNext) {
+        // Off the socket and the lock first: the repair run must find no copy running.
+        instance.release();
+        startRepairRun();
+    }
     return status;
 }

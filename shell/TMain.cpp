@@ -156,9 +156,20 @@ void TMain::WMHotKey(int modifiers, int virtualKey)
 
 void TMain::secondStart(const QString &argument)
 {
+    if (argument == QLatin1String("repair")) {
+        endForRepair();
+        return;
+    }
     // Only the first such start renames the window; nothing is shown or brought forward.
     if (!argument.isEmpty() && windowTitle() == QLatin1String("Pinlet"))
         setWindowTitle(argument);
+}
+
+void TMain::endForRepair()
+{
+    m_repairAtExit = true;
+    if (!m_closed)
+        quit();
 }
 
 void TMain::mnuMainArhClick()
@@ -248,6 +259,7 @@ void TMain::closeEvent(QCloseEvent *event)
         if (!FormClose()) {
             // The person chose to stay at the question about unsaved notes.
             m_closed = false;
+            m_repairAtExit = false;
             event->ignore();
             return;
         }

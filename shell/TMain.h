@@ -45,8 +45,16 @@ public:
 
     // Global hot key: modifiers 3 (Ctrl+Alt) with the keys N, A or Z.
     void WMHotKey(int modifiers, int virtualKey);
-    // A later start of the program handed over its first argument.
+    // A later start of the program handed over its first argument: "repair" ends the program for
+    // the repair run (endForRepair); any other one becomes the window's caption the first time.
     void secondStart(const QString &argument);
+    // Every note is saved as at every exit, the program ends, and the repair run is started once
+    // it has gone (repairAtExit). A program that is ending already only learns that the repair
+    // run follows.
+    void endForRepair();
+    // Whether the repair run is to start once this program has ended; never after a termination
+    // signal.
+    bool repairAtExit() const { return m_repairAtExit && !m_unattended; }
 
     // Interface texts of the chosen language.
     void getCaptions();
@@ -97,6 +105,7 @@ private:
     Autostart m_autostart;
     bool m_closed = false;
     bool m_unattended = false;
+    bool m_repairAtExit = false;
 };
 
 extern TMain *Main;

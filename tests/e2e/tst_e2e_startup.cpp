@@ -1,5 +1,6 @@
 #include "DamagedDb.h"
 #include "E2E.h"
+#include "OtherUser.h"
 #include "SingleInstance.h"
 #include "TestDb.h"
 #include "TpDB.h"
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using E2E::Program;
 
@@ -64,7 +68,13 @@ class TestStartup : public QObject
     {
         *folder = TestDb::makeProgramFolder(dir.path(), DamagedDb::notesWithPicturesSql(50, 3),
                                             false, true);
-        const QString database = *folder + QStringLiteral("tackly.mdb");
+        return damageALeaf(*folder);
+    }
+
+    // Damages the leaf of the notes table in the middle (archived notes); the keys on it.
+    static QList<qint64> damageALeaf(const QString &folder)
+    {
+        const QString database = folder + QStringLiteral("tackly.mdb");
         const QList<DamagedDb::Leaf> leaves =
             DamagedDb::leaves(database, QStringLiteral("objects"));
         const DamagedDb::Leaf damaged = leaves.at(leaves.size() / 2);
@@ -99,12 +109,88 @@ class TestStartup : public QObject
                 0);
     }
 
+    // The repair run that an ending copy started: one report over the notes it got back, one
+    // running copy. The report is answered, the run ended and the file it left checked.
+    static void finishRepairRun(const QString &folder, const QList<qint64> &lostKeys)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
+        for (const char *note : {"^Note 1 Note", "^Note 2 Note", "^Note 3 Note"})
+            QVERIFY2(E2E::waitForWindows(QLatin1String(note), 1), note);
+        const QStringList running = E2E::windowsNamed(QStringLiteral("^Pinlet$"));
+        QCOMPARE(running.size(), 1);
+        QString pid;
+        QVERIFY(E2E::xdotool({QStringLiteral("getwindowpid"), running.at(0)}, &pid));
+        QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
+        E2E::screenshot(QStringLiteral(ARTIFACTS_DIR "/") +
+                        QLatin1String(QTest::currentTestFunction()) + QStringLiteral(".png"));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), messageBox(), 10000);
+        E2E::key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(messageBox().isEmpty(), 10000);
+        ::kill(pid_t(pid.trimmed().toLongLong()), SIGTERM);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Pinlet$"), 0, 15000));
+        checkRepaired(folder, lostKeys);
+    }
+
     // The X window that has the focus.
     static QString activeWindow()
     {
         QString id;
         E2E::xdotool({QStringLiteral("getactivewindow")}, &id);
         return id.trimmed();
+    }
+
+    // The program runs as if started from another session (su, ssh, cron, another login): with
+    // a runtime folder of its own.
+    static void otherSession(Program &program, QTemporaryDir &dir, const QString &name)
+    {
+        const QString runtime = dir.filePath(name);
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+        QProcessEnvironment env = program.process().processEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        program.process().setProcessEnvironment(env);
+    }
+
+    // The process named in the lock file of folder, 0 when there is none.
+    static qint64 lockOwner(const QString &folder)
+    {
+        QFile lock(folder + QStringLiteral("tackly.lock"));
+        if (!lock.open(QIODevice::ReadOnly))
+            return 0;
+        return lock.readLine().trimmed().toLongLong();
+    }
+
+    // A process that holds the lock file of folder without answering, as a copy that hangs
+    // while it starts; as the other user when asked.
+    static bool holdLock(QProcess &holder, const QString &folder, bool otherUser = false)
+    {
+        if (otherUser) {
+            OtherUser::openFolder(folder);
+            OtherUser::startAs(holder);
+        }
+        holder.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("lock"), folder});
+        return holder.waitForReadyRead(10000) && holder.readLine().trimmed() == "ready";
+    }
+
+    // Makes a new note with the hot key and waits until it has the keyboard focus.
+    static bool newNoteFocused(Program &program)
+    {
+        const QStringList before = E2E::windowsNamed(QStringLiteral("."));
+        E2E::key(QStringLiteral("ctrl+alt+n"));
+        return QTest::qWaitFor(
+            [&] {
+                const QString active = E2E::activeWindow();
+                QString pid;
+                E2E::xdotool({QStringLiteral("getwindowpid"), active}, &pid);
+                return !before.contains(active) && pid.trimmed().toLongLong() == program.pid();
+            },
+            10000);
+    }
+
+    static bool type(const QString &text)
+    {
+        return E2E::xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
     }
 
 private slots:
@@ -138,8 +224,10 @@ private slots:
         QCOMPARE(third.exitCode(), 0);
         // The running instance serves later starts one after the other: once it has answered
         // this one, it has handled the third start too.
-        QVERIFY(
-            SingleInstance::sendToRunning(QStringLiteral("Tackly"), folder, QStringLiteral("baz")));
+        QCOMPARE(
+            SingleInstance::sendToRunning(QStringLiteral("Tackly"), folder, QStringLiteral("baz"))
+                .reply,
+            SingleInstance::Reply::Received);
         QCOMPARE(E2E::windowsNamed(QStringLiteral("^bar$")).size(), 0);
         QCOMPARE(E2E::windowsNamed(QStringLiteral("^baz$")).size(), 0);
         QCOMPARE(E2E::windowsNamed(QStringLiteral("^foo$")).size(), 1);
@@ -153,6 +241,142 @@ private slots:
         QVERIFY(next.waitForExit());
     }
 
+    // Copies started from different sessions (su, ssh, cron, another login: each with a runtime
+    // folder of its own) find each other on one file, also while the lock file cannot be made:
+    // one copy runs, and what it was given to write stays its own.
+    void copiesFromOtherSessions()
+    {
+        QTemporaryDir dir;
+        const QString folder = makeFolder(dir);
+        const QString lockPath = folder + QStringLiteral("tackly.lock");
+        QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/keep")));
+        Program first(folder);
+        otherSession(first, dir, QStringLiteral("run-first"));
+        first.expectErrorLine(
+            QStringLiteral("^warning: tackly\\.shell: cannot create .*tackly\\.lock; "
+                           "later starts are kept out by the socket alone\\.$"));
+        QVERIFY(first.startAndWait());
+        QVERIFY(newNoteFocused(first));
+        QVERIFY(type(QStringLiteral("Only mine")));
+
+        Program second(folder);
+        otherSession(second, dir, QStringLiteral("run-second"));
+        second.start({QStringLiteral("second")});
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^second$"), 1));
+
+        // The lock file can be made again: the first copy takes it, and a later start from yet
+        // another session still reaches it.
+        QVERIFY(QDir(lockPath).removeRecursively());
+        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(folder), first.pid(), 10000);
+        Program third(folder);
+        otherSession(third, dir, QStringLiteral("run-third"));
+        third.start({QStringLiteral("third")});
+        QVERIFY(third.waitForExit());
+        QCOMPARE(third.exitCode(), 0);
+        QCOMPARE(first.process().state(), QProcess::Running);
+
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(first.waitForExit());
+        QCOMPARE(first.exitCode(), 0);
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where tData=?"),
+                          {QStringLiteral("Only mine\r\n")}),
+                 1);
+    }
+
+    // An argument longer than any message the running copy took before is handed over all the
+    // same, at once.
+    void longArgumentIsHandedOver()
+    {
+        QTemporaryDir dir;
+        const QString folder = makeFolder(dir);
+        Program first(folder);
+        QVERIFY(first.startAndWait());
+        const QString argument(100000, QLatin1Char('x'));
+        Program later(folder);
+        later.start({argument});
+        QVERIFY(later.waitForExit());
+        QCOMPARE(later.exitCode(), 0);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^x+$"), 1));
+        QString caption;
+        QVERIFY(E2E::xdotool(
+            {QStringLiteral("getwindowname"), E2E::windowsNamed(QStringLiteral("^x+$")).value(0)},
+            &caption));
+        QCOMPARE(caption.trimmed(), argument);
+    }
+
+    // A copy that runs by the socket alone and then finds the lock file taken by a copy that
+    // cannot reach it (another user's, or one that never asks the socket) stops writing at
+    // once: what it had not saved goes to the plain file beside the database, it says so and
+    // ends.
+    void aloneCopyGivesWay_data()
+    {
+        QTest::addColumn<bool>("otherUser");
+        QTest::newRow("another user's copy") << true;
+        QTest::newRow("a copy that does not answer") << false;
+    }
+    void aloneCopyGivesWay()
+    {
+        QFETCH(bool, otherUser);
+        if (otherUser && !OtherUser::available())
+            QSKIP("only the superuser can start a process as another user");
+        QTemporaryDir dir;
+        const QString folder = makeFolder(dir);
+        const QString lockPath = folder + QStringLiteral("tackly.lock");
+        QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/keep")));
+        Program program(folder);
+        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: cannot create .*tackly\\."
+                                               "lock; later starts are kept out by the socket "
+                                               "alone\\.$"));
+        program.expectLockedSaves();
+        QVERIFY(program.startAndWait());
+        QVERIFY(newNoteFocused(program));
+        // Another program holds the database: what is typed stays unsaved.
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
+        QVERIFY(type(QStringLiteral("Given way")));
+        QTRY_VERIFY_WITH_TIMEOUT(program.errorOutput().contains(QStringLiteral("was not saved")),
+                                 15000);
+
+        // The holder's lock file takes the place of what kept the lock file from being made, in
+        // one step.
+        const QString staging = dir.filePath(QStringLiteral("holder"));
+        QVERIFY(QDir().mkpath(staging));
+        QProcess holder;
+        QVERIFY(holdLock(holder, staging, otherUser));
+        program.expectErrorLine(
+            QStringLiteral(
+                "^warning: tackly\\.shell: .*\\(process %1%2\\) has taken .*tackly\\.mdb.*"
+                "tackly-unsaved\\.txt")
+                .arg(holder.processId())
+                .arg(otherUser ? QStringLiteral(" of the user ") + OtherUser::name() : QString()));
+        QVERIFY(::renameat2(AT_FDCWD,
+                            QFile::encodeName(staging + QStringLiteral("/tackly.lock")).constData(),
+                            AT_FDCWD, QFile::encodeName(lockPath).constData(),
+                            RENAME_EXCHANGE) == 0);
+
+        // The notes are gone at once; the message stays until it is read.
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Given way$"), 0, 15000));
+        QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), messageBox(), 10000);
+        E2E::key(QStringLiteral("Return"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+        holder.kill();
+        holder.waitForFinished(10000);
+
+        QVERIFY(pDB->CMD(QStringLiteral("rollback")));
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where tData like ?"),
+                          {QStringLiteral("%Given way%")}),
+                 0);
+        QFile rescue(folder + QStringLiteral("tackly-unsaved.txt"));
+        QVERIFY(rescue.open(QIODevice::ReadOnly));
+        const QString kept = QString::fromUtf8(rescue.readAll());
+        QVERIFY2(kept.contains(QStringLiteral("\nGiven way\n")), qPrintable(kept));
+    }
+
     // Whatever lies where the lock file belongs, the real program either runs (and later starts
     // reach it) or says in a message why it cannot; it never ends without a word.
     void whateverLiesAtTheLock_data()
@@ -164,6 +388,7 @@ private slots:
         QTest::newRow("garbled file") << "garbled" << true;
         QTest::newRow("lock written on another computer") << "elsewhere" << true;
         QTest::newRow("lock of a copy that does not answer") << "held" << false;
+        QTest::newRow("lock of another user's copy") << "other user" << false;
     }
     void whateverLiesAtTheLock()
     {
@@ -176,10 +401,11 @@ private slots:
         if (found == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/keep")));
         } else if (found == QLatin1String("held")) {
-            // Holds the lock and never answers, as a copy that hangs while it starts.
-            holder.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("lock"), folder});
-            QVERIFY(holder.waitForReadyRead(10000));
-            QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
+            QVERIFY(holdLock(holder, folder));
+        } else if (found == QLatin1String("other user")) {
+            if (!OtherUser::available())
+                QSKIP("only the superuser can start a process as another user");
+            QVERIFY(holdLock(holder, folder, true));
         } else {
             QFile lock(lockPath);
             QVERIFY(lock.open(QIODevice::WriteOnly));
@@ -191,10 +417,17 @@ private slots:
 
         Program program(folder);
         if (!runs) {
-            program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: Another Tackly runs "
-                                                   "on .*, but it does not answer\\. .*"
-                                                   "\\(process %1\\).*$")
-                                        .arg(holder.processId()));
+            // A copy of another user is named as such at once, not waited for as one that does
+            // not answer.
+            program.expectErrorLine(
+                found == QLatin1String("held")
+                    ? QStringLiteral("^warning: tackly\\.shell: Another Tackly runs on .*, but it "
+                                     "does not answer\\. .*\\(process %1\\).*$")
+                          .arg(holder.processId())
+                    : QStringLiteral("^warning: tackly\\.shell: The Tackly of the user %1 runs on "
+                                     ".* \\(process %2\\).*$")
+                          .arg(OtherUser::name())
+                          .arg(holder.processId()));
             program.start();
             QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
             const QString box = messageBox();
@@ -266,30 +499,56 @@ private slots:
         QVERIFY(!QFile::exists(folder + QStringLiteral("tackly_repaired.mdb")));
     }
 
-    // A repair asked for while the old instance still runs waits for it to end.
-    void repairWaitsForRunningInstance()
+    // A repair asked for while a copy still ends (it holds the lock and no longer answers)
+    // waits for it to end.
+    void repairWaitsForACopyThatEnds()
     {
         QTemporaryDir dir;
         const QString folder = makeFolderWithFreeSpace(dir);
         const QString database = folder + QStringLiteral("tackly.mdb");
         const qint64 before = QFileInfo(database).size();
-        Program old(folder);
-        QVERIFY(old.startAndWait());
+        QProcess holder;
+        QVERIFY(holdLock(holder, folder));
         Program repairing(folder);
         repairing.start({QStringLiteral("repair")});
-        // Past its pause, the repair says that it waits for the running instance.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            repairing.errorOutput().contains(QStringLiteral("the repair waits for it to end")),
-            15000);
+        // Past its pause, the repair says that it waits for the copy.
+        QTRY_VERIFY_WITH_TIMEOUT(repairing.errorOutput().contains(QStringLiteral("waiting")),
+                                 15000);
         QCOMPARE(QFileInfo(database).size(), before);
         QVERIFY(repairing.process().state() == QProcess::Running);
-        old.process().terminate();
-        QVERIFY(old.waitForExit());
+        holder.kill();
+        holder.waitForFinished(10000);
         // It repairs and becomes the running instance.
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Pinlet$"), 1, 15000));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(database).size() < before, 15000);
         repairing.process().terminate();
         QVERIFY(repairing.waitForExit());
+    }
+
+    // "repair" beside a running copy: that copy saves, ends and starts the repair run, which
+    // repairs once and says so once.
+    void repairBesideARunningCopy()
+    {
+        QTemporaryDir dir;
+        const QString folder = TestDb::makeProgramFolder(
+            dir.path(), DamagedDb::notesWithPicturesSql(50, 3), false, true);
+        Program running(folder);
+        // The repair run it starts writes to the same standard error.
+        expectSalvageLines(running);
+        QVERIFY(running.startAndWait());
+        for (const char *note : {"^Note 1 Note", "^Note 2 Note", "^Note 3 Note"})
+            QVERIFY2(E2E::waitForWindows(QLatin1String(note), 1), note);
+        // Damage where the running copy does not read again: archived notes.
+        const QList<qint64> lostKeys = damageALeaf(folder);
+
+        Program asking(folder);
+        asking.start({QStringLiteral("repair")});
+        QVERIFY(asking.waitForExit());
+        QCOMPARE(asking.exitCode(), 0);
+        QVERIFY(running.waitForExit());
+        QCOMPARE(running.exitCode(), 0);
+
+        finishRepairRun(folder, lostKeys);
     }
 
     // A damaged file: the repair run salvages what can be read, keeps the damaged file, and the
@@ -348,20 +607,7 @@ private slots:
         QVERIFY(program.waitForExit());
         QCOMPARE(program.exitCode(), 0);
 
-        // The repair run: its report over the notes it got back.
-        QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
-        for (const char *note : {"^Note 1 Note", "^Note 2 Note", "^Note 3 Note"})
-            QVERIFY2(E2E::waitForWindows(QLatin1String(note), 1), note);
-        const QStringList running = E2E::windowsNamed(QStringLiteral("^Pinlet$"));
-        QCOMPARE(running.size(), 1);
-        QString pid;
-        QVERIFY(E2E::xdotool({QStringLiteral("getwindowpid"), running.at(0)}, &pid));
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), messageBox(), 10000);
-        E2E::key(QStringLiteral("Return"));
-        QTRY_VERIFY_WITH_TIMEOUT(messageBox().isEmpty(), 10000);
-        ::kill(pid_t(pid.trimmed().toLongLong()), SIGTERM);
-        QVERIFY(E2E::waitForWindows(QStringLiteral("^Pinlet$"), 0, 15000));
-        checkRepaired(folder, lostKeys);
+        finishRepairRun(folder, lostKeys);
     }
 
     // A file that is no database at all is left as it is, with the clear message it gets today;

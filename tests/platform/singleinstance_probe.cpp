@@ -7,11 +7,23 @@
 //   singleinstance_probe start <folder> <arg> <lock retry ms>
 //                                             a start as the program makes it: prints what it found
 //                                             ("primary", "alone", "handed", ...), then as hold
+//                                             and "taken:<pid>:<user>" once it finds the lock
+//                                             taken by a copy that does not hand over to it
 //   singleinstance_probe send <folder> <arg>  hands <arg> to the running instance; exit code 0
 //                                             when it was received, 1 otherwise
+//   singleinstance_probe squat <folder> <uid> listens on the socket name of user <uid>'s
+//                                             instance, answers nothing, prints "ready" and
+//                                             "heard" once any byte arrives
+//   singleinstance_probe intrude <folder> <uid> <arg>
+//                                             sends <arg> as a later start would to the socket
+//                                             name of user <uid>'s instance; exit code 0 when a
+//                                             receipt came, 1 otherwise
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTimer>
 
 #include <cstdio>
@@ -35,6 +47,8 @@ const char *outcomeName(SingleInstance::Outcome outcome)
         return "handed";
     case SingleInstance::Outcome::NoAnswer:
         return "noanswer";
+    case SingleInstance::Outcome::OtherUser:
+        return "otheruser";
     case SingleInstance::Outcome::Unguarded:
         return "unguarded";
     case SingleInstance::Outcome::Stopped:
@@ -55,6 +69,10 @@ int main(int argc, char **argv)
         SingleInstance instance(QStringLiteral("Tackly"), args.at(2));
         QObject::connect(&instance, &SingleInstance::argumentReceived,
                          [](const QString &arg) { say("argument:" + arg.toUtf8().toHex()); });
+        QObject::connect(
+            &instance, &SingleInstance::lockTaken, [](const SingleInstance::Claim &holder) {
+                say("taken:" + QByteArray::number(holder.pid) + ':' + holder.user.toUtf8());
+            });
         if (mode == QLatin1String("start")) {
             instance.lockRetryTimer()->setInterval(args.value(4).toInt());
             const SingleInstance::Outcome outcome = instance.claim(args.value(3)).outcome;
@@ -81,12 +99,42 @@ int main(int argc, char **argv)
         return app.exec();
     }
     if (args.size() >= 4 && mode == QLatin1String("send")) {
-        const bool received =
+        const SingleInstance::Delivery delivery =
             SingleInstance::sendToRunning(QStringLiteral("Tackly"), args.at(2), args.at(3));
-        return received ? 0 : 1;
+        return delivery.reply == SingleInstance::Reply::Received ? 0 : 1;
+    }
+    if (args.size() >= 4 && (mode == QLatin1String("squat") || mode == QLatin1String("intrude"))) {
+        const QString name =
+            SingleInstance::serverName(QStringLiteral("Tackly"), args.at(2), args.at(3).toUInt());
+        if (mode == QLatin1String("intrude")) {
+            QLocalSocket socket;
+            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+            socket.connectToServer(name);
+            if (!socket.waitForConnected(3000))
+                return 1;
+            const QByteArray argument = args.value(4).toUtf8();
+            QDataStream(&socket) << quint32(argument.size());
+            socket.write(argument);
+            socket.waitForBytesWritten(3000);
+            return socket.waitForReadyRead(3000) && socket.bytesAvailable() > 0 ? 0 : 1;
+        }
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        if (!server.listen(name)) {
+            say("refused");
+            return 1;
+        }
+        QObject::connect(&server, &QLocalServer::newConnection, [&server] {
+            while (QLocalSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QLocalSocket::readyRead, [] { say("heard"); });
+            }
+        });
+        say("ready");
+        return app.exec();
     }
     std::fputs("usage: singleinstance_probe hold|alone|lock <folder> | start <folder> <argument> "
-               "<lock retry ms> | send <folder> <argument>\n",
+               "<lock retry ms> | send <folder> <argument> | squat <folder> <uid> | intrude "
+               "<folder> <uid> <argument>\n",
                stderr);
     return 2;
 }

@@ -1,4 +1,5 @@
 #include "FilePermissions.h"
+#include "OtherUser.h"
 #include "SingleInstance.h"
 
 #include <QDeadlineTimer>
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,14 +46,34 @@ QByteArray readLine(QProcess &process)
 }
 
 // A running instance in another process, as a user's earlier start would be: "hold" (the lock
-// and the socket), "alone" (the socket alone) or "lock" (the lock alone, never answering).
-Holder startHolder(const QString &folder, const QString &mode = QStringLiteral("hold"))
+// and the socket), "alone" (the socket alone) or "lock" (the lock alone, never answering); as
+// the other user when asked, with further arguments for the probe.
+Holder startHolder(const QString &folder, const QString &mode = QStringLiteral("hold"),
+                   bool otherUser = false, const QStringList &more = {})
 {
     Holder holder(new QProcess);
-    holder->start(QStringLiteral(SINGLEINSTANCE_PROBE), {mode, folder});
+    if (otherUser) {
+        OtherUser::openFolder(folder);
+        OtherUser::startAs(*holder);
+    }
+    holder->start(QStringLiteral(SINGLEINSTANCE_PROBE), QStringList{mode, folder} + more);
     if (readLine(*holder) != "ready")
         return nullptr;
     return holder;
+}
+
+bool handed(const QString &folder, const QString &argument, int timeoutMs = 3000)
+{
+    return SingleInstance::sendToRunning(Name, folder, argument, timeoutMs).reply ==
+           SingleInstance::Reply::Received;
+}
+
+// A local socket of the test on the name of this user's instance on folder, as any process
+// could open one.
+void connectRaw(QLocalSocket &socket, const QString &folder)
+{
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(SingleInstance::serverName(Name, folder));
 }
 
 // The process named in the lock file of folder, 0 when there is none.
@@ -134,7 +157,7 @@ private slots:
         QVERIFY(!later.acquire(200));
         QCOMPARE(later.lockError(), QLockFile::LockFailedError);
 
-        QVERIFY(SingleInstance::sendToRunning(Name, m_folder, QStringLiteral("Shopping list")));
+        QVERIFY(handed(m_folder, QStringLiteral("Shopping list")));
         QTRY_VERIFY(holder->canReadLine());
         QCOMPARE(holder->readLine().trimmed(),
                  "argument:" + QStringLiteral("Shopping list").toUtf8().toHex());
@@ -148,6 +171,10 @@ private slots:
         QTest::newRow("space and apostrophe") << QStringLiteral("Bob's \"list\" $HOME");
         QTest::newRow("cyrillic") << QStringLiteral("Заметка");
         QTest::newRow("long") << QString(20000, QLatin1Char('x'));
+        // Twice as many bytes as characters.
+        QTest::newRow("over 64 KB") << QString(60000, QChar(0x416));
+        // The longest one argument of a command line may be.
+        QTest::newRow("longest") << QString(128 * 1024 - 1, QLatin1Char('x'));
     }
     void argumentDelivered()
     {
@@ -163,6 +190,7 @@ private slots:
         QCOMPARE(received.at(0).at(0).toString().isEmpty(), argument.isEmpty());
     }
 
+    // One name per user and folder, however the folder is written.
     void sameFolderWrittenDifferently()
     {
         const QString other = m_tmp->filePath(QStringLiteral("other"));
@@ -171,7 +199,9 @@ private slots:
         QCOMPARE(SingleInstance::serverName(Name, m_folder + QStringLiteral("/")), name);
         QCOMPARE(SingleInstance::serverName(Name, other + QStringLiteral("/../Bob's notes")), name);
         QVERIFY(SingleInstance::serverName(Name, other) != name);
-        QVERIFY(QFileInfo(name).fileName().startsWith(QStringLiteral("Tackly-")));
+        QCOMPARE(SingleInstance::serverName(Name, m_folder, ::geteuid()), name);
+        QVERIFY(SingleInstance::serverName(Name, m_folder, ::geteuid() + 1) != name);
+        QVERIFY(name.startsWith(QStringLiteral("Tackly-")));
         QCOMPARE(SingleInstance::lockFilePath(Name, m_folder + QStringLiteral("/")),
                  QDir(m_folder).canonicalPath() + QStringLiteral("/tackly.lock"));
     }
@@ -179,7 +209,8 @@ private slots:
     void nobodyListening()
     {
         QDeadlineTimer bound(3000);
-        QVERIFY(!SingleInstance::sendToRunning(Name, m_folder, QStringLiteral("x"), 1000));
+        QCOMPARE(SingleInstance::sendToRunning(Name, m_folder, QStringLiteral("x"), 1000).reply,
+                 SingleInstance::Reply::Nobody);
         QVERIFY(!bound.hasExpired());
     }
 
@@ -190,11 +221,10 @@ private slots:
         holder->kill();
         QVERIFY(holder->waitForFinished(10000));
 
-        // What the killed instance left behind: its lock file and its socket.
+        // What the killed instance left behind: its lock file (its socket's name went with it).
         SingleInstance next(Name, m_folder);
         QVERIFY(QFile::exists(next.lockFilePath()));
-        QVERIFY(QFile::exists(next.serverName()));
-        QVERIFY(!SingleInstance::sendToRunning(Name, m_folder, QStringLiteral("x"), 1000));
+        QVERIFY(!handed(m_folder, QStringLiteral("x"), 1000));
 
         QVERIFY(next.acquire());
         QVERIFY(next.listen());
@@ -211,10 +241,10 @@ private slots:
         QVERIFY(running.listen());
         QSignalSpy received(&running, &SingleInstance::argumentReceived);
 
-        QVERIFY(!SingleInstance::sendToRunning(
-            Name, m_folder, QString(SingleInstance::MaxArgumentBytes + 1, QLatin1Char('x')), 1000));
+        QVERIFY(!handed(m_folder, QString(SingleInstance::MaxArgumentBytes + 1, QLatin1Char('x')),
+                        1000));
         QLocalSocket rogue;
-        rogue.connectToServer(running.serverName());
+        connectRaw(rogue, m_folder);
         QVERIFY(rogue.waitForConnected(3000));
         rogue.write(QByteArray("\xff\xff\xff\xf0", 4));
         QTRY_COMPARE(rogue.state(), QLocalSocket::UnconnectedState);
@@ -224,78 +254,41 @@ private slots:
         QCOMPARE(received.count(), 1);
     }
 
-    // The sockets live in $XDG_RUNTIME_DIR when it is private, else in a folder of their own made
-    // with mode 0700; a folder open to others is never used.
-    void socketFolder_data()
+    // Sessions of one user find each other whatever their runtime folders (su, ssh, cron,
+    // another login): the copy that runs has one, the later start another one or none.
+    void runtimeFolderDoesNotMatter_data()
     {
-        QTest::addColumn<QString>("runtime");   // "" unset, "private", "open"
-        QTest::addColumn<QString>("ownBefore"); // the fallback folder before: "", "private", "open"
-        QTest::addColumn<QString>("expected");  // "runtime", "own", ""
-        QTest::newRow("runtime folder") << "private"
-                                        << ""
-                                        << "runtime";
-        QTest::newRow("no runtime folder") << ""
-                                           << ""
-                                           << "own";
-        QTest::newRow("own folder kept") << ""
-                                         << "private"
-                                         << "own";
-        QTest::newRow("runtime folder open to others") << "open"
-                                                       << ""
-                                                       << "own";
-        QTest::newRow("own folder open to others") << ""
-                                                   << "open"
-                                                   << "";
+        QTest::addColumn<QString>("later"); // the later start's: "other", "none", "open"
+        QTest::newRow("another runtime folder") << "other";
+        QTest::newRow("no runtime folder") << "none";
+        QTest::newRow("runtime folder open to others") << "open";
     }
-    void socketFolder()
+    void runtimeFolderDoesNotMatter()
     {
-        QFETCH(QString, runtime);
-        QFETCH(QString, ownBefore);
-        QFETCH(QString, expected);
-        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        const QByteArray savedTmp = qgetenv("TMPDIR");
-        const QString runtimeDir = m_tmp->filePath(QStringLiteral("run"));
-        const QString tmp = m_tmp->filePath(QStringLiteral("tmp"));
-        const QString own = tmp + QStringLiteral("/tackly-") + QString::number(::getuid());
-        QVERIFY(QDir().mkpath(runtimeDir) && QDir().mkpath(tmp));
-        QFile::setPermissions(tmp, QFile::Permissions(0x7777));
-        const auto mode = [](const QString &which) {
-            return which == QLatin1String("open") ? 0777 : 0700;
+        QFETCH(QString, later);
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const auto runtimeFolder = [this](const char *name, int mode) {
+            const QString folder = m_tmp->filePath(QLatin1String(name));
+            QDir().mkpath(folder);
+            ::chmod(QFile::encodeName(folder).constData(), mode_t(mode));
+            return QFile::encodeName(folder);
         };
-        QVERIFY(::chmod(QFile::encodeName(runtimeDir).constData(), mode(runtime)) == 0);
-        if (!ownBefore.isEmpty()) {
-            QVERIFY(QDir().mkpath(own));
-            QVERIFY(::chmod(QFile::encodeName(own).constData(), mode(ownBefore)) == 0);
-        }
-        if (runtime.isEmpty())
+        // The copy that runs by the socket alone (a folder stands where the lock file belongs)
+        // inherits the runtime folder of its session.
+        QVERIFY(QDir().mkpath(SingleInstance::lockFilePath(Name, m_folder)));
+        qputenv("XDG_RUNTIME_DIR", runtimeFolder("run-first", 0700));
+        Holder first = startHolder(m_folder, QStringLiteral("alone"));
+        if (later == QLatin1String("none"))
             qunsetenv("XDG_RUNTIME_DIR");
         else
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
-        qputenv("TMPDIR", QFile::encodeName(tmp));
-
-        QString why;
-        const QString folder = SingleInstance::socketFolder(&why);
-        const QString name = SingleInstance::serverName(Name, m_folder);
-        SingleInstance running(Name, m_folder);
-        const bool listening = running.acquire() && running.listen();
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        qputenv("TMPDIR", savedTmp);
-
-        if (expected.isEmpty()) {
-            QVERIFY(folder.isEmpty());
-            QVERIFY2(why.contains(own), qPrintable(why));
-            QVERIFY(name.isEmpty());
-            QVERIFY(!listening);
-            return;
-        }
-        QCOMPARE(folder, expected == QLatin1String("runtime") ? runtimeDir : own);
-        QVERIFY(QFileInfo(folder).isDir());
-        struct stat info = {};
-        QVERIFY(::stat(QFile::encodeName(folder).constData(), &info) == 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0700));
-        QCOMPARE(QFileInfo(name).absolutePath(), folder);
-        QVERIFY(listening);
-        QVERIFY(QFileInfo::exists(name));
+            qputenv("XDG_RUNTIME_DIR",
+                    runtimeFolder("run-later", later == QLatin1String("open") ? 0777 : 0700));
+        SingleInstance start(Name, m_folder);
+        const SingleInstance::Outcome outcome = start.claim(QStringLiteral("later"), 300).outcome;
+        qputenv("XDG_RUNTIME_DIR", saved);
+        QVERIFY(first);
+        QCOMPARE(outcome, SingleInstance::Outcome::Handed);
+        QCOMPARE(readLine(*first), "argument:" + QStringLiteral("later").toUtf8().toHex());
     }
 
     // A connection that sends nothing is closed after a short while, and only a bounded number
@@ -310,7 +303,7 @@ private slots:
         std::vector<std::unique_ptr<QLocalSocket>> idle;
         for (int i = 0; i < SingleInstance::MaxConnections + 1; ++i) {
             idle.push_back(std::make_unique<QLocalSocket>());
-            idle.back()->connectToServer(running.serverName());
+            connectRaw(*idle.back(), m_folder);
             QVERIFY(idle.back()->waitForConnected(3000));
         }
         // One more than are served is closed at once, the others after the idle time.
@@ -343,6 +336,8 @@ private slots:
         QTest::newRow("running copy") << "hold" << O::Handed;
         QTest::newRow("copy by the socket alone") << "alone" << O::Handed;
         QTest::newRow("copy that does not answer") << "lock" << O::NoAnswer;
+        QTest::newRow("copy that listens but hangs") << "hung" << O::NoAnswer;
+        QTest::newRow("another user's copy") << "other user" << O::OtherUser;
     }
     void whateverLiesAtTheLock()
     {
@@ -369,6 +364,15 @@ private slots:
                 QVERIFY(QFile::setPermissions(lockPath, QFile::Permissions()));
         } else if (found == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/keep")));
+        } else if (found == QLatin1String("hung")) {
+            holder = startHolder(m_folder);
+            QVERIFY(holder);
+            ::kill(pid_t(holder->processId()), SIGSTOP);
+        } else if (found == QLatin1String("other user")) {
+            if (!OtherUser::available())
+                QSKIP("only the superuser can start a process as another user");
+            holder = startHolder(m_folder, QStringLiteral("hold"), true);
+            QVERIFY(holder);
         } else if (found != QLatin1String("nothing")) {
             holder = startHolder(m_folder, found);
             QVERIFY(holder);
@@ -402,8 +406,15 @@ private slots:
             break;
         case SingleInstance::Outcome::NoAnswer:
             QCOMPARE(claim.pid, holder->processId());
+            QCOMPARE(SingleInstance::isListening(Name, m_folder), found == QLatin1String("hung"));
+            ::kill(pid_t(holder->processId()), SIGCONT);
+            break;
+        case SingleInstance::Outcome::OtherUser:
+            // Its lock file names it; it hears nothing of this start.
+            QCOMPARE(claim.pid, holder->processId());
             QCOMPARE(claim.host, QSysInfo::machineHostName());
-            QVERIFY(!SingleInstance::isListening(Name, m_folder));
+            QCOMPARE(claim.user, OtherUser::name());
+            QVERIFY(!holder->waitForReadyRead(300));
             break;
         case SingleInstance::Outcome::Unguarded:
         case SingleInstance::Outcome::Stopped:
@@ -443,6 +454,84 @@ private slots:
         QVERIFY(!later.isPrimary());
         QCOMPARE(first->state(), QProcess::Running);
         QCOMPARE(lockOwner(m_folder), lockRetryMs < 1000 ? first->processId() : 0);
+    }
+
+    // Anybody on the computer can connect to the socket's name, or take it first: a process of
+    // another user is neither heard nor handed anything.
+    void strangersAreIgnored_data()
+    {
+        QTest::addColumn<bool>("strangerListens"); // else the stranger sends to this user's copy
+        QTest::newRow("a stranger sends") << false;
+        QTest::newRow("a stranger took the name") << true;
+    }
+    void strangersAreIgnored()
+    {
+        QFETCH(bool, strangerListens);
+        if (!OtherUser::available())
+            QSKIP("only the superuser can start a process as another user");
+        const QString uid = QString::number(::geteuid());
+        if (strangerListens) {
+            Holder stranger = startHolder(m_folder, QStringLiteral("squat"), true, {uid});
+            QVERIFY(stranger);
+            SingleInstance start(Name, m_folder);
+            const SingleInstance::Claim claim = start.claim(QStringLiteral("private"), 300);
+            // The start runs on its lock; later starts cannot reach it, and it says why.
+            QCOMPARE(claim.outcome, SingleInstance::Outcome::Primary);
+            QVERIFY2(claim.why.contains(QStringLiteral("process %1 of the user %2")
+                                            .arg(stranger->processId())
+                                            .arg(OtherUser::name())),
+                     qPrintable(claim.why));
+            QVERIFY(!stranger->waitForReadyRead(300));
+            return;
+        }
+        SingleInstance running(Name, m_folder);
+        QVERIFY(running.acquire());
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::argumentReceived);
+        QProcess stranger;
+        OtherUser::startAs(stranger);
+        QSignalSpy finished(&stranger, &QProcess::finished);
+        stranger.start(QStringLiteral(SINGLEINSTANCE_PROBE),
+                       {QStringLiteral("intrude"), m_folder, uid, QStringLiteral("repair")});
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(stranger.exitCode(), 1);
+        QCOMPARE(received.count(), 0);
+        QCOMPARE(runSender(m_folder, QStringLiteral("still here")), 0);
+        QCOMPARE(received.count(), 1);
+    }
+
+    // A copy that runs by the socket alone gives way once a copy that does not hand over to it
+    // has taken the lock file: another user's at once; one of this user (that cannot reach it)
+    // when it still holds the lock at the next try, as a copy that hands over would not.
+    void aloneCopyGivesWay_data()
+    {
+        QTest::addColumn<bool>("otherUser");
+        QTest::newRow("another user's copy") << true;
+        QTest::newRow("copy of this user") << false;
+    }
+    void aloneCopyGivesWay()
+    {
+        QFETCH(bool, otherUser);
+        if (otherUser && !OtherUser::available())
+            QSKIP("only the superuser can start a process as another user");
+        // The folder is not there yet: no lock file can be made in it.
+        const QString folder = m_tmp->filePath(QStringLiteral("later"));
+        Holder alone(new QProcess);
+        alone->start(QStringLiteral(SINGLEINSTANCE_PROBE),
+                     {QStringLiteral("start"), folder, QString(), QStringLiteral("50")});
+        QCOMPARE(readLine(*alone), QByteArray("alone"));
+
+        // The folder comes with the lock file of the holder in it, in one step.
+        const QString staging = m_tmp->filePath(QStringLiteral("staging"));
+        QVERIFY(QDir().mkpath(staging));
+        Holder holder = startHolder(staging, QStringLiteral("lock"), otherUser);
+        QVERIFY(holder);
+        QVERIFY(::rename(QFile::encodeName(staging).constData(),
+                         QFile::encodeName(folder).constData()) == 0);
+        QCOMPARE(readLine(*alone), "taken:" + QByteArray::number(holder->processId()) + ':' +
+                                       (otherUser ? OtherUser::name().toUtf8() : QByteArray()));
+        // It no longer answers later starts.
+        QVERIFY(!SingleInstance::isListening(Name, folder));
     }
 
 private:

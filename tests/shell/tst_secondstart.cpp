@@ -1,4 +1,5 @@
 #include "BoxAnswers.h"
+#include "OtherUser.h"
 #include "ProgramValues.h"
 #include "SingleInstance.h"
 #include "Startup.h"
@@ -10,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // A start whose instance lock file cannot be made (a full disk, a read-only folder): the socket
@@ -37,11 +37,15 @@ class TestSecondStart : public QObject
     }
 
     // A copy that holds the lock of the (writable) temporary folder and never answers, as one
-    // that hangs while it starts.
-    bool holdLockWithoutAnswering(QProcess &holder)
+    // that hangs while it starts; or one of the other user, which cannot be reached.
+    bool holdLockWithoutAnswering(QProcess &holder, bool otherUser = false)
     {
         m_folder = m_tmp->path();
         exePath = m_folder + QLatin1Char('/');
+        if (otherUser) {
+            OtherUser::openFolder(m_folder);
+            OtherUser::startAs(holder);
+        }
         holder.start(QStringLiteral(SINGLEINSTANCE_PROBE), {QStringLiteral("lock"), m_folder});
         return holder.waitForReadyRead(10000) && holder.readLine().trimmed() == "ready";
     }
@@ -84,11 +88,23 @@ private slots:
     }
 
     // A copy that holds the lock but does not answer (still starting, or hung): after a bounded
-    // wait the person is told which process holds which lock file, and the start ends.
-    void copyThatDoesNotAnswerIsNamed()
+    // wait the person is told which process holds which lock file, and the start ends. A copy
+    // of another user is told apart at once, with its own message.
+    void copyThatCannotBeReachedIsNamed_data()
     {
+        QTest::addColumn<bool>("otherUser");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("copy that does not answer") << false << "but it does not answer";
+        QTest::newRow("another user's copy") << true << "The Tackly of the user %1 runs on";
+    }
+    void copyThatCannotBeReachedIsNamed()
+    {
+        QFETCH(bool, otherUser);
+        QFETCH(QString, said);
+        if (otherUser && !OtherUser::available())
+            QSKIP("only the superuser can start a process as another user");
         QProcess holder;
-        QVERIFY(holdLockWithoutAnswering(holder));
+        QVERIFY(holdLockWithoutAnswering(holder, otherUser));
         const qint64 pid = holder.processId();
 
         SingleInstance instance(QStringLiteral("Tackly"), m_folder);
@@ -97,7 +113,7 @@ private slots:
         holder.waitForFinished(10000);
         QCOMPARE(boxes().size(), 1);
         const QString box = boxes().first();
-        QVERIFY2(box.contains(QStringLiteral("but it does not answer")), qPrintable(box));
+        QVERIFY2(box.contains(said.arg(OtherUser::name())), qPrintable(box));
         QVERIFY2(box.contains(QStringLiteral("(process %1)").arg(pid)), qPrintable(box));
         QVERIFY2(box.contains(m_folder + QStringLiteral("/tackly.lock")), qPrintable(box));
         QVERIFY(!instance.isPrimary());
@@ -123,26 +139,31 @@ private slots:
         QVERIFY(!instance.isPrimary());
     }
 
-    // Neither the lock file nor the socket can be had: the person is told, and the start ends.
+    // Neither the lock file nor the socket can be had (a process of another user took its name
+    // first): the person is told, and the start ends.
     void neitherCheckEndsWithAMessage()
     {
-        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-        const QByteArray tmp = qgetenv("TMPDIR");
-        const QString shared = m_tmp->filePath(QStringLiteral("tmp"));
-        const QString own = shared + QStringLiteral("/tackly-") + QString::number(::getuid());
-        QVERIFY(QDir().mkpath(own));
-        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0777) == 0);
-        qunsetenv("XDG_RUNTIME_DIR");
-        qputenv("TMPDIR", QFile::encodeName(shared));
+        if (!OtherUser::available())
+            QSKIP("only the superuser can start a process as another user");
+        QProcess stranger;
+        OtherUser::startAs(stranger);
+        stranger.start(QStringLiteral(SINGLEINSTANCE_PROBE),
+                       {QStringLiteral("squat"), m_folder, QString::number(::geteuid())});
+        QVERIFY(stranger.waitForReadyRead(10000));
+        QCOMPARE(stranger.readLine().trimmed(), QByteArray("ready"));
+        const qint64 pid = stranger.processId();
         auto instance = instanceWithoutLock();
         const Claim claim = claimInstance(*instance, QString());
-        qputenv("XDG_RUNTIME_DIR", runtime);
-        qputenv("TMPDIR", tmp);
+        stranger.kill();
+        stranger.waitForFinished(10000);
         QCOMPARE(claim, Claim::Refused);
         QCOMPARE(boxes().size(), 1);
         QVERIFY2(boxes().first().contains(m_folder + QStringLiteral("/tackly.lock")),
                  qPrintable(boxes().first()));
         QVERIFY(boxes().first().contains(QStringLiteral("ends now")));
+        QVERIFY2(boxes().first().contains(
+                     QStringLiteral("process %1 of the user %2").arg(pid).arg(OtherUser::name())),
+                 qPrintable(boxes().first()));
     }
 };
 
