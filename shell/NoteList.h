@@ -36,7 +36,8 @@ public:
     TfSObject *lastSObject() const { return m_last; }
     QAction *noteSeparator() const { return m_separator; }
 
-    // Opens the data set through which new notes' rows are appended, for the whole run.
+    // Opens the data set through which new notes' rows are appended, for the whole run; it
+    // reads none of the stored rows.
     void openNewNoteDataSet();
 
     // Makes one note window; tolist puts it into listSObjects.

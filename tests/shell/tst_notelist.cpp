@@ -260,6 +260,31 @@ private slots:
         QCOMPARE(Main->TrayPopupMenu->actions().value(0)->data().toInt(), third->Tag());
     }
 
+    // Start-up reads the rows of the notes on the desktop: an archive of 2,000 notes adds no row
+    // read, and the new notes of the run are appended without the table's rows.
+    void startReadsNoArchivedRow()
+    {
+        for (int i = 0; i < 2; ++i)
+            TestDb::insertNote();
+        const auto rowsReadByAStart = [] {
+            ShellFixture::clearNotes();
+            const qint64 before = pDB->Connection->rowsRead();
+            notes().openNewNoteDataSet();
+            loadObjects();
+            return pDB->Connection->rowsRead() - before;
+        };
+        const qint64 withoutArchive = rowsReadByAStart();
+        QVERIFY(pDB->CMD(QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+            "insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, arch, "
+            "PictureHeight, tData, data) select 'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 1, 150, "
+            "'archived', '{\\rtf1 archived}' from n")));
+        QCOMPARE(rowsReadByAStart(), withoutArchive);
+        QCOMPARE(notes().listSObjects().size(), 2);
+        const int note = notes().NewSObject()->id();
+        QCOMPARE(column(note, "cnm_object").toString(), QStringLiteral("noname"));
+    }
+
     // A file edited by hand: values that are no numbers take the defaults, the note still opens.
     void loadingRowWithTextInNumberColumns()
     {
