@@ -19,8 +19,8 @@ class TDataSet;
 class TfSObject;
 
 // The note windows of the running program: it creates them, gives each its tray entry, loads the
-// stored notes at start-up and frees the windows at exit. Every window it made stays its own until
-// then; a closed (archived or deleted) note stays hidden in the list.
+// stored notes at start-up and frees the windows: a note's as soon as it is closed (archived or
+// deleted), the others at exit.
 class NoteList : public QObject, public NoteHost
 {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     NoteList(Settings &settings, Shell &shell, QMenu *trayMenu, QObject *parent = nullptr);
     ~NoteList() override;
 
-    // Every note window listed in this run (loaded, new, restored), in the order of creation.
+    // The note windows on the desktop (loaded, new, restored), in the order of creation.
     const QList<TfSObject *> &listSObjects() const { return m_list; }
     // The note most recently made by NewSObject, while it is not closed; else null.
     TfSObject *lastSObject() const { return m_last; }
@@ -88,7 +88,13 @@ signals:
     void welcomeNoteLoaded();
 
 private:
+    // Takes the window out of the lists; it is the caller's now (null when it was none of
+    // ours).
+    std::unique_ptr<TfSObject> take(TfSObject *note);
+    // Frees the window at once: a window half made.
     void forget(TfSObject *note);
+    // Frees the window of a note that was closed, with its tray entry.
+    void release(TfSObject *note);
     void retryFailedSaves();
     // Saves every open note once; how many notes' text stayed unsaved, and why.
     struct ExitFailure

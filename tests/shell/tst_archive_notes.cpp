@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -275,7 +276,7 @@ private slots:
         // A note that was on the desktop in this run, until it was archived.
         const int earlier = ArchiveRows::insert({QStringLiteral("three"), QStringLiteral("three")});
         pDB->CMD(QStringLiteral("update objects set arch=0 where nid_object=?"), {earlier});
-        TfSObject *oldWindow = notes().loadNote(*noteRow(earlier));
+        QPointer<TfSObject> oldWindow = notes().loadNote(*noteRow(earlier));
         oldWindow->FormClose();
         pDB->CMD(QStringLiteral("update objects set arch=1 where nid_object=?"), {earlier});
         const int staying = ArchiveRows::insert({QStringLiteral("four"), QStringLiteral("four")});
@@ -298,13 +299,13 @@ private slots:
         QVERIFY(noteRow(first)->FieldByName(QStringLiteral("PictureHeight")).IsNull());
         // The list is read again: what was restored is no longer offered.
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"four"});
-        QVERIFY(oldWindow->isClosed());
-        QVERIFY(notes().listSObjects().contains(oldWindow));
+        // The closed window of the note is gone, and with it all it held.
+        QTRY_VERIFY(!oldWindow);
+        QCOMPARE(notes().listSObjects().size(), 3);
         QList<TfSObject *> restored;
         for (int id : {first, second, earlier}) {
             const QList<TfSObject *> windows = openWindows(id);
             QCOMPARE(windows.size(), 1);
-            QVERIFY(windows.first() != oldWindow);
             restored.append(windows.first());
         }
         TfSObject *one = restored.at(0);
@@ -405,6 +406,27 @@ private slots:
         QCOMPARE(notes().listSObjects().size(), listed);
         QCOMPARE(Main->TrayPopupMenu->actions().size(), trayEntries);
         QVERIFY(savesResumed());
+    }
+
+    // Archived and restored again and again, a note holds one window: each closed one is freed.
+    void archiveAndRestoreCyclesFreeTheirWindows()
+    {
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        qsizetype windows = -1;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            openArchive(1);
+            selectRows({0});
+            QTest::mouseClick(control<QToolButton>("bRestore"), Qt::LeftButton);
+            QCOMPARE(openWindows(id).size(), 1);
+            QPointer<TfSObject> note = openWindows(id).first();
+            note->bArchive->click();
+            QTRY_VERIFY(!note);
+            QVERIFY(notes().listSObjects().isEmpty());
+            fArchive->close();
+            if (windows < 0)
+                windows = QApplication::topLevelWidgets().size();
+            QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        }
     }
 
     // A listed note that came back meanwhile by another way is not restored twice.

@@ -16,9 +16,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 // The note list: new notes placed by the settings, the stored notes loaded at start-up, every
 // open note saved at exit.
@@ -94,6 +96,37 @@ private slots:
         QCOMPARE(column(kept, "tData").toString(), QStringLiteral("typed\r\n"));
         QCOMPARE(column(closed, "tData").toString(), QStringLiteral("before"));
         QVERIFY(notes().listSObjects().isEmpty());
+    }
+
+    // A note that leaves the desktop leaves the program: its window with its content and its
+    // tray entry go (also when its own button is the one at work), and it is no longer the
+    // previous new note.
+    void closedNotesAreFreed_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("archived") << "bArchive"
+                                  << "text";
+        QTest::newRow("deleted") << "bClose"
+                                 << "text";
+        QTest::newRow("empty, archived") << "bArchive"
+                                         << "";
+    }
+    void closedNotesAreFreed()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        settings().set(SettingKey::rgToDeleteArchive, 1);
+        const qsizetype windows = QApplication::topLevelWidgets().size();
+        QPointer<TfSObject> note = notes().NewSObject();
+        const int tag = note->Tag();
+        note->sObject()->funcobj->setPlainText(text);
+        note->findChild<QToolButton *>(button)->click();
+        QTRY_VERIFY(!note);
+        QVERIFY(notes().listSObjects().isEmpty());
+        QVERIFY(!notes().lastSObject());
+        QVERIFY(!notes().menuItem(tag));
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     }
 
     // ---- new notes ----
