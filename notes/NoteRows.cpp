@@ -173,3 +173,8 @@ void unarchive(Transaction &transaction, int id)
 {
     transaction.run(QStringLiteral("update objects set arch=0 where nid_object=?"), TVals{id});
 }
+
+bool rearchive(int id)
+{
+    return pDB->CMD(QStringLiteral("update objects set arch=1 where nid_object=?"), {id});
+}

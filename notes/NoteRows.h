@@ -114,3 +114,6 @@ bool isArchived(int id);
 
 // Puts note id back on the desktop, inside the caller's transaction.
 void unarchive(Transaction &transaction, int id);
+
+// Puts note id back into the archive; false when that fails (the store's lastError() says why).
+bool rearchive(int id);

@@ -99,6 +99,15 @@ TfSObject *NoteList::CreateObject(bool tolist)
     return note;
 }
 
+TfSObject *NoteList::openNote(int id) const
+{
+    for (TfSObject *note : m_list) {
+        if (note->id() == id && !note->isClosed())
+            return note;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<TfSObject> NoteList::take(TfSObject *note)
 {
     m_list.removeAll(note);

@@ -32,6 +32,8 @@ public:
 
     // The note windows on the desktop (loaded, new, restored), in the order of creation.
     const QList<TfSObject *> &listSObjects() const { return m_list; }
+    // The window of note id on the desktop; null when it has none.
+    TfSObject *openNote(int id) const;
     // The note most recently made by NewSObject, while it is not closed; else null.
     TfSObject *lastSObject() const { return m_last; }
     QAction *noteSeparator() const { return m_separator; }

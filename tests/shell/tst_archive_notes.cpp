@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 using ArchiveRows::Note;
 using Rows = QList<int>;
@@ -406,6 +408,65 @@ private slots:
         QCOMPARE(notes().listSObjects().size(), listed);
         QCOMPARE(Main->TrayPopupMenu->actions().size(), trayEntries);
         QVERIFY(savesResumed());
+    }
+
+    // A restore whose commit fails (another program reading the file, the engine refusing)
+    // leaves no window and the note archived; the next restore makes one window.
+    void restoreWithTheCommitFailing_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("another program reads") << "lock";
+        QTest::newRow("commit refused") << "refused";
+    }
+    void restoreWithTheCommitFailing()
+    {
+        QFETCH(QString, failure);
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        openArchive(1);
+        selectRows({0});
+        const int trayEntries = int(Main->TrayPopupMenu->actions().size());
+        const qsizetype windows = QApplication::topLevelWidgets().size();
+        {
+            SQLite::Database reader(m_dir.filePath(QStringLiteral("tackly.mdb")).toStdString(),
+                                    SQLite::OPEN_READWRITE);
+            const BusyTimeout shortWait(*pDB->Connection, 50);
+            if (failure == QLatin1String("lock")) {
+                reader.exec("begin");
+                reader.exec("select count(*) from objects");
+            } else {
+                sqlite3_commit_hook(
+                    pDB->Connection->handle(), [](void *) { return 1; }, nullptr);
+            }
+            QTest::mouseClick(control<QToolButton>("bRestore"), Qt::LeftButton);
+            sqlite3_commit_hook(pDB->Connection->handle(), nullptr, nullptr);
+        }
+        QVERIFY2(m_boxes.texts().size() == 1, qPrintable(m_boxes.shown().join('|')));
+        QCOMPARE(arch(id), 1);
+        QVERIFY(openWindows(id).isEmpty());
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        QCOMPARE(Main->TrayPopupMenu->actions().size(), trayEntries);
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"note"});
+
+        selectRows({0});
+        QTest::mouseClick(control<QToolButton>("bRestore"), Qt::LeftButton);
+        QCOMPARE(arch(id), 0);
+        QCOMPARE(openWindows(id).size(), 1);
+        QCOMPARE(notes().listSObjects().size(), 1);
+    }
+
+    // A note listed in the archive that is on the desktop by now is not made a second time:
+    // Restore brings its window forward.
+    void restoringANoteOnTheDesktopActivatesIt()
+    {
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        openArchive(1);
+        selectRows({0});
+        pDB->CMD(QStringLiteral("update objects set arch=0 where nid_object=?"), {id});
+        TfSObject *shown = notes().loadNote(*noteRow(id));
+        ArchiveRows::showActive(&m_elsewhere);
+        fArchive->bRestoreClick();
+        QCOMPARE(openWindows(id), QList<TfSObject *>{shown});
+        QVERIFY(QTest::qWaitForWindowActive(shown));
     }
 
     // Archived and restored again and again, a note holds one window: each closed one is freed.
