@@ -137,6 +137,8 @@ void NoteList::release(TfSObject *note)
         connect(window.get(), &QObject::destroyed, this, giveMemoryBack, Qt::QueuedConnection);
         window.release()->deleteLater();
     }
+    // Its failed saves are not tried again.
+    endRetriesWhenNothingFails();
 }
 
 TfSObject *NoteList::NewSObject()
@@ -437,6 +439,11 @@ void NoteList::autoSaveFailed(int code, const QString &message)
 }
 
 void NoteList::autoSaveSucceeded()
+{
+    endRetriesWhenNothingFails();
+}
+
+void NoteList::endRetriesWhenNothingFails()
 {
     for (const TfSObject *note : std::as_const(m_list)) {
         if (note->saveFailed() && !note->isClosed())

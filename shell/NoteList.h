@@ -98,6 +98,9 @@ private:
     // Frees the window of a note that was closed, with its tray entry.
     void release(TfSObject *note);
     void retryFailedSaves();
+    // No note on the desktop has a failed save left: nothing more is tried, and the next
+    // failure is told again.
+    void endRetriesWhenNothingFails();
     // Saves every open note once; how many notes' text stayed unsaved, and why.
     struct ExitFailure
     {

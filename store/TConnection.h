@@ -57,8 +57,7 @@ public:
     void forgetStatements();
 
     // How many rows the data sets on this connection have read since it was made: what an
-    // operation costs, seen from outside (start-up reads the notes on the desktop, not the
-    // archive).
+    // operation reads, seen from outside.
     qint64 rowsRead() const { return m_rowsRead; }
     void countRowRead() { ++m_rowsRead; }
 

@@ -1,3 +1,4 @@
+#include "Boxes.h"
 #include "Errors.h"
 #include "NoteList.h"
 #include "ProgramState.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 // The note list: new notes placed by the settings, the stored notes loaded at start-up, every
@@ -127,6 +129,25 @@ private slots:
         QVERIFY(!notes().lastSObject());
         QVERIFY(!notes().menuItem(tag));
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    }
+
+    // The automatic saves of a note that failed are tried again until they work; once that
+    // note is gone (here deleted), nothing is left to try.
+    void closedNoteEndsTheRetries()
+    {
+        settings().set(SettingKey::rgToDeleteArchive, 1);
+        TfSObject *note = notes().NewSObject();
+        const int id = note->id();
+        note->sObject()->funcobj->setPlainText(QStringLiteral("typed"));
+        pDB->CMD(QStringLiteral("create trigger refuse before update on objects "
+                                "begin select raise(abort, 'refused'); end"));
+        QVERIFY(!note->saveAutomatically());
+        QVERIFY(notes().retryTimer()->isActive());
+        note->bClose->click();
+        pDB->CMD(QStringLiteral("drop trigger refuse"));
+        QCOMPARE(TestDb::noteColumn(id, "nid_object"), QVariant());
+        QVERIFY(!notes().retryTimer()->isActive());
+        Boxes::closeNotices();
     }
 
     // ---- new notes ----
