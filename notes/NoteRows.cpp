@@ -29,7 +29,8 @@ void deleteNoteRows(int id)
 std::unique_ptr<TDataSet> newNoteRows()
 {
     auto rows = std::make_unique<TDataSet>(pDB->Connection);
-    rows->CommandText = QStringLiteral("select * from objects");
+    // No stored row: the archive may hold thousands of long texts, and appending needs none.
+    rows->CommandText = QStringLiteral("select * from objects where nid_object is null");
     rows->Open();
     return rows;
 }
@@ -171,4 +172,9 @@ bool isArchived(int id)
 void unarchive(Transaction &transaction, int id)
 {
     transaction.run(QStringLiteral("update objects set arch=0 where nid_object=?"), TVals{id});
+}
+
+bool rearchive(int id)
+{
+    return pDB->CMD(QStringLiteral("update objects set arch=1 where nid_object=?"), {id});
 }

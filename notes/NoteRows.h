@@ -24,7 +24,7 @@ std::unique_ptr<TDataSet> noteRow(int id);
 // Raises the store's error when that fails.
 void deleteNoteRows(int id);
 
-// The whole table of notes, open, for appending the rows of new notes.
+// An empty data set over the table of notes, open, for appending the rows of new notes.
 std::unique_ptr<TDataSet> newNoteRows();
 
 // How many notes are stored, archived or not; -1 when the database cannot be asked.
@@ -114,3 +114,6 @@ bool isArchived(int id);
 
 // Puts note id back on the desktop, inside the caller's transaction.
 void unarchive(Transaction &transaction, int id);
+
+// Puts note id back into the archive; false when that fails (the store's lastError() says why).
+bool rearchive(int id);

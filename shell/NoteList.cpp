@@ -38,6 +38,10 @@
 
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr int WelcomeNote = 9999;
@@ -49,6 +53,16 @@ void reopenIfReadOnly()
 {
     if (pDB && pDB->Connection)
         pDB->Connection->reopenIfReadOnly();
+}
+
+// Gives the free memory of the heap back to the system. A note of megabytes leaves its freed
+// blocks among blocks still in use, which the allocator keeps for itself otherwise: archiving
+// and restoring such a note would make the program grow to a plateau far above what it holds.
+void giveMemoryBack()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -81,24 +95,50 @@ TfSObject *NoteList::CreateObject(bool tolist)
     TfSObject *note = m_windows.back().get();
     if (tolist)
         m_list.append(note);
-    connect(note, &TfSObject::closed, this, [this, note] {
-        if (m_last == note)
-            m_last = nullptr;
-    });
+    connect(note, &TfSObject::closed, this, [this, note] { release(note); });
     return note;
 }
 
-void NoteList::forget(TfSObject *note)
+TfSObject *NoteList::openNote(int id) const
+{
+    for (TfSObject *note : m_list) {
+        if (note->id() == id && !note->isClosed())
+            return note;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<TfSObject> NoteList::take(TfSObject *note)
 {
     m_list.removeAll(note);
     if (m_last == note)
         m_last = nullptr;
     for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
         if (it->get() == note) {
+            std::unique_ptr<TfSObject> taken = std::move(*it);
             m_windows.erase(it);
-            break;
+            return taken;
         }
     }
+    return nullptr;
+}
+
+void NoteList::forget(TfSObject *note)
+{
+    take(note);
+}
+
+void NoteList::release(TfSObject *note)
+{
+    // A closed note never shows again and saves nothing more: its window, its text and its
+    // pictures go. Later, since the close may come from one of the note's own handlers.
+    note->delFromMenu(note->Tag());
+    if (std::unique_ptr<TfSObject> window = take(note)) {
+        connect(window.get(), &QObject::destroyed, this, giveMemoryBack, Qt::QueuedConnection);
+        window.release()->deleteLater();
+    }
+    // Its failed saves are not tried again.
+    endRetriesWhenNothingFails();
 }
 
 TfSObject *NoteList::NewSObject()
@@ -399,6 +439,11 @@ void NoteList::autoSaveFailed(int code, const QString &message)
 }
 
 void NoteList::autoSaveSucceeded()
+{
+    endRetriesWhenNothingFails();
+}
+
+void NoteList::endRetriesWhenNothingFails()
 {
     for (const TfSObject *note : std::as_const(m_list)) {
         if (note->saveFailed() && !note->isClosed())

@@ -19,8 +19,8 @@ class TDataSet;
 class TfSObject;
 
 // The note windows of the running program: it creates them, gives each its tray entry, loads the
-// stored notes at start-up and frees the windows at exit. Every window it made stays its own until
-// then; a closed (archived or deleted) note stays hidden in the list.
+// stored notes at start-up and frees the windows: a note's as soon as it is closed (archived or
+// deleted), the others at exit.
 class NoteList : public QObject, public NoteHost
 {
     Q_OBJECT
@@ -30,13 +30,16 @@ public:
     NoteList(Settings &settings, Shell &shell, QMenu *trayMenu, QObject *parent = nullptr);
     ~NoteList() override;
 
-    // Every note window listed in this run (loaded, new, restored), in the order of creation.
+    // The note windows on the desktop (loaded, new, restored), in the order of creation.
     const QList<TfSObject *> &listSObjects() const { return m_list; }
+    // The window of note id on the desktop; null when it has none.
+    TfSObject *openNote(int id) const;
     // The note most recently made by NewSObject, while it is not closed; else null.
     TfSObject *lastSObject() const { return m_last; }
     QAction *noteSeparator() const { return m_separator; }
 
-    // Opens the data set through which new notes' rows are appended, for the whole run.
+    // Opens the data set through which new notes' rows are appended, for the whole run; it
+    // reads none of the stored rows.
     void openNewNoteDataSet();
 
     // Makes one note window; tolist puts it into listSObjects.
@@ -92,8 +95,17 @@ signals:
     void welcomeNoteLoaded();
 
 private:
+    // Takes the window out of the lists; it is the caller's now (null when it was none of
+    // ours).
+    std::unique_ptr<TfSObject> take(TfSObject *note);
+    // Frees the window at once: a window half made.
     void forget(TfSObject *note);
+    // Frees the window of a note that was closed, with its tray entry.
+    void release(TfSObject *note);
     void retryFailedSaves();
+    // No note on the desktop has a failed save left: nothing more is tried, and the next
+    // failure is told again.
+    void endRetriesWhenNothingFails();
     // Saves every open note once; how many notes' text stayed unsaved, and why.
     struct ExitFailure
     {

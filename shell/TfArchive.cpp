@@ -402,18 +402,31 @@ void TfArchive::bRestoreClick()
 
 void TfArchive::restoreOneStick(int id)
 {
-    // arch 0 and the note's window belong together: when the window cannot be made, the note
-    // stays archived.
-    Transaction transaction(*pDB);
-    // The list may be older than the table: a note no longer archived is not restored twice.
-    if (!isArchived(id))
-        return;
-    unarchive(transaction, id);
-    TfSObject *note = m_notes.restoreNote(*noteRow(id));
-    // The button panel shows open when panels fold only by their button, without counting as
-    // opened by the user.
-    note->setButtonPanel(m_settings.choice(SettingKey::rgAutoClose) == 1, false);
-    transaction.commit();
+    // The list may be older than the table: a note on the desktop by now keeps its one window,
+    // which comes forward, and a note no longer archived is not restored.
+    TfSObject *note = m_notes.openNote(id);
+    if (!note) {
+        {
+            Transaction transaction(*pDB);
+            if (!isArchived(id))
+                return;
+            unarchive(transaction, id);
+            transaction.commit();
+        }
+        // The window comes only once the note is stored as on the desktop; when it cannot be
+        // made, the note goes back into the archive.
+        try {
+            note = m_notes.restoreNote(*noteRow(id));
+        } catch (...) {
+            if (!rearchive(id))
+                qCWarning(lcShell, "note %d stays out of the archive without a window: %s", id,
+                          qPrintable(pDB->lastError()));
+            throw;
+        }
+        // The button panel shows open when panels fold only by their button, without counting
+        // as opened by the user.
+        note->setButtonPanel(m_settings.choice(SettingKey::rgAutoClose) == 1, false);
+    }
     note->raise();
     note->activateWindow();
 }

@@ -56,11 +56,17 @@ public:
     // kept "select *" would go on reading the columns it was prepared with.
     void forgetStatements();
 
+    // How many rows the data sets on this connection have read since it was made: what an
+    // operation reads, seen from outside.
+    qint64 rowsRead() const { return m_rowsRead; }
+    void countRowRead() { ++m_rowsRead; }
+
 private:
     static constexpr int MaxKeptStatements = 64;
 
     QString m_path;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
+    qint64 m_rowsRead = 0;
     std::unique_ptr<SQLite::Database> m_db;
     // Declared after the database so that the statements are finalized before it closes.
     QHash<QString, std::shared_ptr<SQLite::Statement>> m_statements;

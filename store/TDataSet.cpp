@@ -163,6 +163,7 @@ void TDataSet::Open()
             for (int i = 0; i < count; ++i)
                 row.append(columnValue(query.getColumn(i)));
             rows.append(std::move(row));
+            m_connection->countRowRead();
         }
         m_columns = columns;
         m_rows = std::move(rows);
@@ -291,6 +292,7 @@ QList<QVariant> TDataSet::readRowByKey(const QString &table, const QString &key,
                                                         .toStdString());
         bindValues(query, {keyValue});
         if (query.executeStep()) {
+            m_connection->countRowRead();
             for (int i = 0; i < query.getColumnCount(); ++i) {
                 const int index = indexOf(QString::fromUtf8(query.getColumnName(i)));
                 if (index >= 0)

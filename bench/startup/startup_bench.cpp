@@ -2,8 +2,10 @@
 // text each, every fifth with one JPEG picture of about 100 KB), starts the program on the current
 // X display and reports the time from start to the last note window mapped, and the resident
 // memory once all notes are shown. Run it on a display of its own, e.g.:
-//   scripts/on-xvfb.sh build/bench/startup/bench_startup [runs] [--keep]
+//   scripts/on-xvfb.sh build/bench/startup/bench_startup [runs] [--keep] [--archived N]
 // With --keep the program folders are left in place (their paths are printed), for profiling.
+// With --archived N every folder also holds N archived notes of about 40 KB of RTF and as much
+// plain text, which start-up is to leave alone.
 #include "BenchData.h"
 #include "DbBuilder.h"
 
@@ -45,7 +47,23 @@ QString hex(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex());
 }
 
-bool buildFolder(const QString &folder, int notes, const QByteArray &jpeg)
+// N archived notes, each about 40 KB of RTF and 40 KB of plain text.
+QString archivedNotes(int n)
+{
+    return QStringLiteral(
+               "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+               "insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, arch, "
+               "dtCreate, dtChange, head, data, tData, PictureHeight) "
+               "select 'noname', 1, 240, 200, 20, 20, i % 4 + 1, -1, 0, 1, 1, "
+               "'2024-01-10 10:00:00', '2024-01-11 10:00:00', 'Archived note ' || i, "
+               "cast('{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil DejaVu Sans;}}"
+               "\\pard\\f0\\fs20 Archived note ' || i || '\\par ' || words || '\\par }' "
+               "as blob), 'Archived note ' || i || char(13, 10) || words, 100 "
+               "from n, (select replace(hex(zeroblob(4000)), '00', 'archived, ') as words);")
+        .arg(n);
+}
+
+bool buildFolder(const QString &folder, int notes, int archived, const QByteArray &jpeg)
 {
     const QString program = QStringLiteral(TACKLY_PROGRAM_DIR);
     QDir().mkpath(folder + QStringLiteral("/lang"));
@@ -81,6 +99,8 @@ bool buildFolder(const QString &folder, int notes, const QByteArray &jpeg)
                     .arg(i)
                     .arg(hex(jpeg));
     }
+    if (archived > 0)
+        sql += archivedNotes(archived);
     QString error;
     const QStringList scripts{readText(QStringLiteral(TACKLY_SOURCE_DIR "/data/schema.sql")), sql};
     if (!buildDatabaseFromSql(folder + QStringLiteral("/tackly.mdb"), scripts, &error)) {
@@ -147,18 +167,22 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const bool keep = args.contains(QStringLiteral("--keep"));
+    const qsizetype archivedAt = args.indexOf(QStringLiteral("--archived"));
+    const int archived = archivedAt >= 0 ? args.value(archivedAt + 1).toInt() : 0;
     int runs = 5;
-    for (const QString &arg : args) {
-        if (arg.toInt() > 0)
-            runs = arg.toInt();
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i).toInt() > 0 && (archivedAt < 0 || i != archivedAt + 1))
+            runs = args.at(i).toInt();
     }
     const QByteArray jpeg = jpegOfAbout100KB();
     std::printf("notes  runs  start-to-last-window ms (min / median)  resident MB (median)"
                 "   [JPEG %lld KB]\n",
                 static_cast<long long>(jpeg.size() / 1024));
+    if (archived > 0)
+        std::printf("each folder also holds %d archived notes of about 40 KB\n", archived);
     for (int notes : {1, 20, 200}) {
         QTemporaryDir dir;
-        if (!buildFolder(dir.path(), notes, jpeg))
+        if (!buildFolder(dir.path(), notes, archived, jpeg))
             return 1;
         if (keep) {
             dir.setAutoRemove(false);

@@ -22,12 +22,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 using ArchiveRows::Note;
 using Rows = QList<int>;
@@ -275,7 +278,7 @@ private slots:
         // A note that was on the desktop in this run, until it was archived.
         const int earlier = ArchiveRows::insert({QStringLiteral("three"), QStringLiteral("three")});
         pDB->CMD(QStringLiteral("update objects set arch=0 where nid_object=?"), {earlier});
-        TfSObject *oldWindow = notes().loadNote(*noteRow(earlier));
+        QPointer<TfSObject> oldWindow = notes().loadNote(*noteRow(earlier));
         oldWindow->FormClose();
         pDB->CMD(QStringLiteral("update objects set arch=1 where nid_object=?"), {earlier});
         const int staying = ArchiveRows::insert({QStringLiteral("four"), QStringLiteral("four")});
@@ -298,13 +301,13 @@ private slots:
         QVERIFY(noteRow(first)->FieldByName(QStringLiteral("PictureHeight")).IsNull());
         // The list is read again: what was restored is no longer offered.
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"four"});
-        QVERIFY(oldWindow->isClosed());
-        QVERIFY(notes().listSObjects().contains(oldWindow));
+        // The closed window of the note is gone, and with it all it held.
+        QTRY_VERIFY(!oldWindow);
+        QCOMPARE(notes().listSObjects().size(), 3);
         QList<TfSObject *> restored;
         for (int id : {first, second, earlier}) {
             const QList<TfSObject *> windows = openWindows(id);
             QCOMPARE(windows.size(), 1);
-            QVERIFY(windows.first() != oldWindow);
             restored.append(windows.first());
         }
         TfSObject *one = restored.at(0);
@@ -405,6 +408,86 @@ private slots:
         QCOMPARE(notes().listSObjects().size(), listed);
         QCOMPARE(Main->TrayPopupMenu->actions().size(), trayEntries);
         QVERIFY(savesResumed());
+    }
+
+    // A restore whose commit fails (another program reading the file, the engine refusing)
+    // leaves no window and the note archived; the next restore makes one window.
+    void restoreWithTheCommitFailing_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("another program reads") << "lock";
+        QTest::newRow("commit refused") << "refused";
+    }
+    void restoreWithTheCommitFailing()
+    {
+        QFETCH(QString, failure);
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        openArchive(1);
+        selectRows({0});
+        const int trayEntries = int(Main->TrayPopupMenu->actions().size());
+        const qsizetype windows = QApplication::topLevelWidgets().size();
+        {
+            SQLite::Database reader(m_dir.filePath(QStringLiteral("tackly.mdb")).toStdString(),
+                                    SQLite::OPEN_READWRITE);
+            const BusyTimeout shortWait(*pDB->Connection, 50);
+            if (failure == QLatin1String("lock")) {
+                reader.exec("begin");
+                reader.exec("select count(*) from objects");
+            } else {
+                sqlite3_commit_hook(
+                    pDB->Connection->handle(), [](void *) { return 1; }, nullptr);
+            }
+            QTest::mouseClick(control<QToolButton>("bRestore"), Qt::LeftButton);
+            sqlite3_commit_hook(pDB->Connection->handle(), nullptr, nullptr);
+        }
+        QVERIFY2(m_boxes.texts().size() == 1, qPrintable(m_boxes.shown().join('|')));
+        QCOMPARE(arch(id), 1);
+        QVERIFY(openWindows(id).isEmpty());
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        QCOMPARE(Main->TrayPopupMenu->actions().size(), trayEntries);
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"note"});
+
+        selectRows({0});
+        QTest::mouseClick(control<QToolButton>("bRestore"), Qt::LeftButton);
+        QCOMPARE(arch(id), 0);
+        QCOMPARE(openWindows(id).size(), 1);
+        QCOMPARE(notes().listSObjects().size(), 1);
+    }
+
+    // A note listed in the archive that is on the desktop by now is not made a second time:
+    // Restore brings its window forward.
+    void restoringANoteOnTheDesktopActivatesIt()
+    {
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        openArchive(1);
+        selectRows({0});
+        pDB->CMD(QStringLiteral("update objects set arch=0 where nid_object=?"), {id});
+        TfSObject *shown = notes().loadNote(*noteRow(id));
+        ArchiveRows::showActive(&m_elsewhere);
+        fArchive->bRestoreClick();
+        QCOMPARE(openWindows(id), QList<TfSObject *>{shown});
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+    }
+
+    // Archived and restored again and again, a note holds one window: each closed one is freed.
+    void archiveAndRestoreCyclesFreeTheirWindows()
+    {
+        const int id = ArchiveRows::insert({QStringLiteral("note"), QStringLiteral("note")});
+        qsizetype windows = -1;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            openArchive(1);
+            selectRows({0});
+            QTest::mouseClick(control<QToolButton>("bRestore"), Qt::LeftButton);
+            QCOMPARE(openWindows(id).size(), 1);
+            QPointer<TfSObject> note = openWindows(id).first();
+            note->bArchive->click();
+            QTRY_VERIFY(!note);
+            QVERIFY(notes().listSObjects().isEmpty());
+            fArchive->close();
+            if (windows < 0)
+                windows = QApplication::topLevelWidgets().size();
+            QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        }
     }
 
     // A listed note that came back meanwhile by another way is not restored twice.

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -351,7 +352,7 @@ private slots:
         // Two single clicks: as far apart as a double click never is.
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(doubleClick ? 60000 : 0);
         const int id = storeNote(QSize(300, 250));
-        TfSObject *note = startUp(id);
+        QPointer<TfSObject> note = startUp(id);
         note->bExpressClick();
         QVERIFY(!note->menu_showed());
         settle();
@@ -373,7 +374,8 @@ private slots:
         QTest::mouseMove(note->windowHandle(), note->lbCaption->mapTo(note, QPoint(5, 5)));
         QTest::mouseMove(note->windowHandle(), at);
         QTest::mouseClick(note->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-        QVERIFY(note->isClosed());
+        // Closed, and freed.
+        QTRY_VERIFY(!note);
         QCOMPARE(pDB->Int(QStringLiteral("select count(*) from objects where nid_object=?"), {id}),
                  0);
     }

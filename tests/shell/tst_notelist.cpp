@@ -1,3 +1,4 @@
+#include "Boxes.h"
 #include "Errors.h"
 #include "NoteList.h"
 #include "ProgramState.h"
@@ -16,9 +17,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 // The note list: new notes placed by the settings, the stored notes loaded at start-up, every
 // open note saved at exit.
@@ -94,6 +98,56 @@ private slots:
         QCOMPARE(column(kept, "tData").toString(), QStringLiteral("typed\r\n"));
         QCOMPARE(column(closed, "tData").toString(), QStringLiteral("before"));
         QVERIFY(notes().listSObjects().isEmpty());
+    }
+
+    // A note that leaves the desktop leaves the program: its window with its content and its
+    // tray entry go (also when its own button is the one at work), and it is no longer the
+    // previous new note.
+    void closedNotesAreFreed_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("archived") << "bArchive"
+                                  << "text";
+        QTest::newRow("deleted") << "bClose"
+                                 << "text";
+        QTest::newRow("empty, archived") << "bArchive"
+                                         << "";
+    }
+    void closedNotesAreFreed()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        settings().set(SettingKey::rgToDeleteArchive, 1);
+        const qsizetype windows = QApplication::topLevelWidgets().size();
+        QPointer<TfSObject> note = notes().NewSObject();
+        const int tag = note->Tag();
+        note->sObject()->funcobj->setPlainText(text);
+        note->findChild<QToolButton *>(button)->click();
+        QTRY_VERIFY(!note);
+        QVERIFY(notes().listSObjects().isEmpty());
+        QVERIFY(!notes().lastSObject());
+        QVERIFY(!notes().menuItem(tag));
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    }
+
+    // The automatic saves of a note that failed are tried again until they work; once that
+    // note is gone (here deleted), nothing is left to try.
+    void closedNoteEndsTheRetries()
+    {
+        settings().set(SettingKey::rgToDeleteArchive, 1);
+        TfSObject *note = notes().NewSObject();
+        const int id = note->id();
+        note->sObject()->funcobj->setPlainText(QStringLiteral("typed"));
+        pDB->CMD(QStringLiteral("create trigger refuse before update on objects "
+                                "begin select raise(abort, 'refused'); end"));
+        QVERIFY(!note->saveAutomatically());
+        QVERIFY(notes().retryTimer()->isActive());
+        note->bClose->click();
+        pDB->CMD(QStringLiteral("drop trigger refuse"));
+        QCOMPARE(TestDb::noteColumn(id, "nid_object"), QVariant());
+        QVERIFY(!notes().retryTimer()->isActive());
+        Boxes::closeNotices();
     }
 
     // ---- new notes ----
@@ -258,6 +312,31 @@ private slots:
         first->saveParams();
         QCOMPARE(column(shown, "PictureHeight").toInt(), 150);
         QCOMPARE(Main->TrayPopupMenu->actions().value(0)->data().toInt(), third->Tag());
+    }
+
+    // Start-up reads the rows of the notes on the desktop: an archive of 2,000 notes adds no row
+    // read, and the new notes of the run are appended without the table's rows.
+    void startReadsNoArchivedRow()
+    {
+        for (int i = 0; i < 2; ++i)
+            TestDb::insertNote();
+        const auto rowsReadByAStart = [] {
+            ShellFixture::clearNotes();
+            const qint64 before = pDB->Connection->rowsRead();
+            notes().openNewNoteDataSet();
+            loadObjects();
+            return pDB->Connection->rowsRead() - before;
+        };
+        const qint64 withoutArchive = rowsReadByAStart();
+        QVERIFY(pDB->CMD(QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+            "insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, arch, "
+            "PictureHeight, tData, data) select 'n', 1, 300, 250, 40, 50, 2, -1, 0, 1, 1, 150, "
+            "'archived', '{\\rtf1 archived}' from n")));
+        QCOMPARE(rowsReadByAStart(), withoutArchive);
+        QCOMPARE(notes().listSObjects().size(), 2);
+        const int note = notes().NewSObject()->id();
+        QCOMPARE(column(note, "cnm_object").toString(), QStringLiteral("noname"));
     }
 
     // A file edited by hand: values that are no numbers take the defaults, the note still opens.

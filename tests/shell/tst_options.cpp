@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -415,12 +416,13 @@ private slots:
     }
 
     // Apply in another language: every text anew, every radio group with its two items and its
-    // choice, the note windows too.
+    // choice, the note windows too (a closed one is gone by then).
     void applyInAnotherLanguage()
     {
         TfSObject *note = Main->notes->NewSObject();
-        TfSObject *closed = Main->notes->NewSObject();
+        QPointer<TfSObject> closed = Main->notes->NewSObject();
         closed->FormClose();
+        QTRY_VERIFY(!closed);
         QList<int> choices;
         const QList<TsRadioGroup *> groups = fOptions->findChildren<TsRadioGroup *>();
         for (TsRadioGroup *group : groups) {
@@ -442,7 +444,6 @@ private slots:
             QCOMPARE(groups.at(i)->ItemIndex(), choices.at(i));
         }
         QCOMPARE(note->bClose->toolTip(), QStringLiteral("Archivieren"));
-        QCOMPARE(closed->bClose->toolTip(), QStringLiteral("Archivieren"));
         QCOMPARE(langText(QStringLiteral("1002")), QStringLiteral("Neu"));
 
         box->setCurrentIndex(box->findText(QStringLiteral("English")));
