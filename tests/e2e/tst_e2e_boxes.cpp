@@ -208,14 +208,14 @@ private slots:
         E2E::key(QStringLiteral("End"));
         E2E::xdotool({QStringLiteral("type"), QStringLiteral("a")});
 
-        QVERIFY(E2E::waitForWindows(QStringLiteral("^Ошибка ввода$"), 1));
-        const QString inputCheck = windowNamed(QStringLiteral("^Ошибка ввода$"));
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Input error$"), 1));
+        const QString inputCheck = windowNamed(QStringLiteral("^Input error$"));
         QTRY_COMPARE_WITH_TIMEOUT(E2E::stackingOrder().value(E2E::stackingOrder().size() - 1),
                                   inputCheck, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), inputCheck, 10000);
         E2E::screenshot(artifact("box-input-check.png"));
-        QVERIFY(clickButton(*app, QStringLiteral("Ошибка ввода"), QStringLiteral("OK")));
-        QTRY_VERIFY_WITH_TIMEOUT(E2E::windowsNamed(QStringLiteral("^Ошибка ввода$")).isEmpty(),
+        QVERIFY(clickButton(*app, QStringLiteral("Input error"), QStringLiteral("OK")));
+        QTRY_VERIFY_WITH_TIMEOUT(E2E::windowsNamed(QStringLiteral("^Input error$")).isEmpty(),
                                  10000);
         for (const QString &note : std::as_const(notes))
             QVERIFY(hasAbove(note));
@@ -350,8 +350,8 @@ private slots:
         const QString note = windowNamed(QStringLiteral("^Alpha$"));
         E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
         E2E::key(QStringLiteral("F1"));
-        QVERIFY(E2E::waitForWindows(QStringLiteral("^Справка$"), 1));
-        const QString help = windowNamed(QStringLiteral("^Справка$"));
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Help$"), 1));
+        const QString help = windowNamed(QStringLiteral("^Help$"));
         QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), help, 10000);
 
         // The whole frame, title bar included, lies on the screen.
@@ -360,8 +360,7 @@ private slots:
         const std::optional<Accessible> app = root();
         QVERIFY(app);
         std::optional<Accessible> window;
-        QTRY_VERIFY_WITH_TIMEOUT((window = accessibleWindow(*app, QStringLiteral("Справка"))),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = accessibleWindow(*app, QStringLiteral("Help"))), 10000);
         std::optional<Accessible> scrollBar;
         for (const Accessible &a : window->tree()) {
             if (a.role() == Accessible::ScrollBar && a.showing() &&
@@ -469,8 +468,8 @@ private slots:
         QString box;
         QTRY_VERIFY_WITH_TIMEOUT(
             !(box = E2E::activeWindow()).isEmpty() && box != window && box != archive, 10000);
-        const QString boxName = opener == QLatin1String("settings") ? QStringLiteral("Ошибка ввода")
-                                : opener == QLatin1String("note") ? QStringLiteral("Tackly")
+        const QString boxName = opener == QLatin1String("settings") ? QStringLiteral("Input error")
+                                : opener == QLatin1String("note")   ? QStringLiteral("Tackly")
                                                                   : QStringLiteral("Подтверждение");
         QVERIFY(clickButton(*app, boxName,
                             opener == QLatin1String("settings") ? QStringLiteral("OK")
