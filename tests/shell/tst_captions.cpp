@@ -453,6 +453,27 @@ private slots:
         box->setCurrentIndex(box->findText(QStringLiteral("Fixture")));
     }
 
+    // Keys in the help window, where the document has the keyboard: Escape closes it, F1 keeps
+    // it open.
+    void helpKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("F1") << int(Qt::Key_F1) << true;
+    }
+    void helpKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, open);
+        fHelp->showHelp();
+        QVERIFY(QTest::qWaitForWindowActive(fHelp));
+        fHelp->WebBrowser1->setFocus();
+        QTest::keyClick(fHelp->WebBrowser1, Qt::Key(key));
+        QCOMPARE(fHelp->isVisible(), open);
+        fHelp->hide();
+    }
+
     // ---- about ----
 
     // The two links are shown as links and go to the desktop's shell.
