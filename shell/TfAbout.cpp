@@ -92,7 +92,7 @@ void TfAbout::setCapts()
 void TfAbout::showEvent(QShowEvent *event)
 {
     // Centred in the work area at every showing, as the program's other dialogs.
-    centreInWorkArea(this);
+    centreInWorkAreaFramed(this);
     QDialog::showEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "TfOptions.h"
 
+#include "AboveNotes.h"
 #include "Boxes.h"
 #include "Centring.h"
 #include "Errors.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
 namespace {
@@ -75,6 +77,7 @@ TfOptions::TfOptions(Settings &settings, NoteList &notes, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("fOptions"));
     FontDialog1 = new TfFontDialog(this);
+    new AboveNotes(this);
     getLangList();
     showSettings();
     bindControls();
@@ -85,7 +88,9 @@ TfOptions::~TfOptions() = default;
 
 void TfOptions::showEvent(QShowEvent *event)
 {
-    centreInWorkArea(this);
+    // Centred in the work area at every showing (not when it comes back from being minimised).
+    if (!event->spontaneous())
+        centreInWorkAreaFramed(this);
     QWidget::showEvent(event);
 }
 

@@ -174,7 +174,8 @@ private slots:
 
     // With the delivered settings: the centred welcome note and two new centred notes, all kept
     // on top. The settings dialog's input check and an error both open above all of them, take
-    // the focus and a click, and afterwards the notes are on top again.
+    // the focus and a click; afterwards the settings dialog, active again, stands above them,
+    // and once it is closed the notes are on top again.
     void boxesStandAboveTheNotesOnTop()
     {
         QTemporaryDir dir;
@@ -188,8 +189,7 @@ private slots:
         for (const QString &note : std::as_const(notes))
             QTRY_VERIFY_WITH_TIMEOUT(hasAbove(note), 10000);
 
-        // The settings dialog (an ordinary window, below the notes): "at the coordinates", then
-        // a letter typed into X.
+        // The settings dialog: "at the coordinates", then a letter typed into X.
         QVERIFY(m_tray->choose(5, program.pid()));
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Settings$"), 1));
         const QString settings = windowNamed(QStringLiteral("^Settings$"));
@@ -219,9 +219,11 @@ private slots:
                                  10000);
         for (const QString &note : std::as_const(notes))
             QVERIFY(hasAbove(note));
-        QVERIFY(allAbove(notes, settings));
-        // The letter goes again (the edit has the focus back), then the dialog closes.
+        // Back in the settings dialog, which stands above the notes while it is active.
         QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), settings, 10000);
+        for (const QString &note : std::as_const(notes))
+            QTRY_VERIFY_WITH_TIMEOUT(allAbove({settings}, note), 10000);
+        // The letter goes again (the edit has the focus back), then the dialog closes.
         E2E::key(QStringLiteral("BackSpace"));
         E2E::key(QStringLiteral("Escape"));
         QTRY_VERIFY_WITH_TIMEOUT(!E2E::isViewable(settings), 10000);
