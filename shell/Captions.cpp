@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QTimer>
 
 namespace {
 
@@ -52,7 +53,9 @@ void tellUnreadableFiles(bool chosenOpened)
                        QStringLiteral("Tackly cannot read the language file %1, so it shows its "
                                       "texts in English. Put a sound copy of the file in its "
                                       "place, then start Tackly again."));
-    Boxes::notify(text.arg(files.join(QStringLiteral(", "))));
+    // Once the notes are on the desktop: a notice shown before them would stand under them.
+    QTimer::singleShot(
+        0, Main, [notice = text.arg(files.join(QStringLiteral(", ")))] { Boxes::notify(notice); });
 }
 
 } // namespace

@@ -284,11 +284,12 @@ private slots:
         QVERIFY2(bareKeys(everyText()).isEmpty(), qPrintable(bareKeys(everyText()).join(" | ")));
         // Only the files that can be read are offered.
         QCOMPARE(ShellFixture::control<QComboBox>("cbLang")->count(), 3);
-        QCOMPARE(m_boxes.boxes().size(), 1);
+        QTRY_COMPARE(m_boxes.boxes().size(), 1);
         QVERIFY2(m_boxes.texts().first().contains(QDir::toNativeSeparators(path)),
                  qPrintable(m_boxes.texts().first()));
         // Once told, applying again tells nothing more.
         Main->getCaptions();
+        QTest::qWait(0);
         QCOMPARE(m_boxes.boxes().size(), 1);
     }
 
@@ -311,6 +312,7 @@ private slots:
         QCOMPARE(Main->New1->text(), QStringLiteral("New"));
         QCOMPARE(fOptions->windowTitle(), QStringLiteral("Settings"));
         QVERIFY2(bareKeys(everyText()).isEmpty(), qPrintable(bareKeys(everyText()).join(" | ")));
+        QTest::qWait(0);
         QVERIFY(m_boxes.boxes().isEmpty());
     }
 };
