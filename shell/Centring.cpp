@@ -33,8 +33,9 @@ QMargins lastFrame(const QWidget *window)
 {
     const QRect inner = window->geometry();
     const QRect outer = window->frameGeometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    return QMargins(qMax(0, inner.left() - outer.left()), qMax(0, inner.top() - outer.top()),
+                    qMax(0, outer.right() - inner.right()),
+                    qMax(0, outer.bottom() - inner.bottom()));
 }
 
 const char *const WaitingName = "centreWhenFramed";
