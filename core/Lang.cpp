@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -26,18 +27,44 @@ QString langText(const QString &key, const QString &fallback)
     return iniLang->ReadString(QStringLiteral("TERMS"), key, fallback);
 }
 
+namespace {
+
+// The texts the program is written with: the delivered English file, built into the program, so
+// that no text shows as its bare key when the language files are missing or cannot be read.
+const QString BuiltInTexts = QStringLiteral(":/lang/English.lng");
+
+// A language file names its language and holds a section of texts; anything else (a garbled or
+// cut-short file, another encoding, a folder) is no language file the program can show.
+bool isLanguageFile(const IniFile &file)
+{
+    return !file.ReadString(QStringLiteral("LANG"), QStringLiteral("LANGNAME"), QString())
+                .isEmpty() &&
+           file.hasSection(QStringLiteral("TERMS"));
+}
+
+} // namespace
+
 void LanguageFiles::getLangList()
 {
     names.clear();
     lFilesLang.clear();
     locales.clear();
+    unreadable.clear();
     const QDir folder(exePath + QStringLiteral("lang"));
-    const QStringList files = folder.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name);
-    for (const QString &file : files) {
-        const IniFile iniLangList(folder.filePath(file));
+    // Folders too, so that one in the place of a language file is reported.
+    const QStringList entries = folder.entryList(
+        {QStringLiteral("*.lng")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries) {
+        const QString path = folder.filePath(entry);
+        const IniFile iniLangList(path);
+        if (!QFileInfo(path).isFile() || !isLanguageFile(iniLangList)) {
+            qCWarning(lcCore, "%s cannot be read as a language file.", qPrintable(path));
+            unreadable.append(path);
+            continue;
+        }
         names.append(
             iniLangList.ReadString(QStringLiteral("LANG"), QStringLiteral("LANGNAME"), QString()));
-        lFilesLang.append(file);
+        lFilesLang.append(entry);
         const QString locale =
             iniLangList.ReadString(QStringLiteral("LANG"), QStringLiteral("LOCALE"), QString());
         locales.append(locale.isEmpty() ? QLocale::c() : QLocale(locale));
@@ -49,34 +76,26 @@ int LanguageFiles::position(const QString &name) const
     return int(names.indexOf(name));
 }
 
-int LanguageFiles::chosen(const QString &name) const
-{
-    const int found = position(name);
-    return found < 0 && !lFilesLang.isEmpty() ? 0 : found;
-}
-
 QString LanguageFiles::helpDocument(int position) const
 {
-    if (position < 0 || position >= lFilesLang.size())
-        return QString();
-    QString name = lFilesLang.at(position);
+    QString name = position >= 0 && position < lFilesLang.size() ? lFilesLang.at(position)
+                                                                 : QStringLiteral("English.lng");
     name.replace(QStringLiteral(".lng"), QStringLiteral(".hlp"));
     return exePath + QStringLiteral("help/") + name;
 }
 
 QLocale LanguageFiles::locale(int position) const
 {
-    return position >= 0 && position < locales.size() ? locales.at(position) : QLocale::c();
+    return position >= 0 && position < locales.size() ? locales.at(position)
+                                                      : QLocale(QLocale::English);
 }
 
 int openLanguageFile(const QString &storedName)
 {
-    // A stored name that no file carries falls back to the first listed file.
-    const int position = languageFiles.chosen(storedName);
-    const QString file =
-        position >= 0 ? exePath + QStringLiteral("lang/") + languageFiles.lFilesLang.at(position)
-                      : QString();
-    iniLang = std::make_unique<IniFile>(file);
+    const int position = languageFiles.position(storedName);
+    iniLang = std::make_unique<IniFile>(position >= 0 ? exePath + QStringLiteral("lang/") +
+                                                            languageFiles.lFilesLang.at(position)
+                                                      : BuiltInTexts);
     return position;
 }
 

@@ -9,7 +9,7 @@
 class IniFile;
 
 // The reader of the current language file. Never null once texts were loaded: without a usable
-// file it reads nothing, and every lookup gives the default text.
+// file it reads the built-in English texts.
 extern std::unique_ptr<IniFile> iniLang;
 
 // Texts that other parts of the program take at the moment they show them, by key (2201, ...).
@@ -21,30 +21,33 @@ QString langText(const QString &key);
 // the key was given a text of its own).
 QString langText(const QString &key, const QString &fallback);
 
-// The language files of the program folder, listed once at start-up.
+// The language files of the program folder, listed once at start-up. Only files that can be read
+// as language files are offered: a file that cannot be opened, has no language name or no texts
+// (garbled, cut short, in an encoding not read) is set aside in unreadable.
 struct LanguageFiles
 {
     QStringList names;      // display names ("LANGNAME"), in the order of the files
     QStringList lFilesLang; // file names, without folder
     QList<QLocale> locales; // the language each file is written in ("LOCALE": "ru", "de", ...)
+    QStringList unreadable; // paths of the "*.lng" entries that cannot be read, for a notice
 
-    // Lists the "*.lng" files of exePath's lang folder, sorted by file name, so the order does
+    // Lists the "*.lng" entries of exePath's lang folder, sorted by file name, so the order does
     // not depend on the file system.
     void getLangList();
-    // The first file whose display name is exactly name, or -1.
+    // The first file whose display name is exactly name, or -1: the program then speaks its
+    // built-in English.
     int position(const QString &name) const;
-    // The file that stands for the language name: its position, else the first listed file when
-    // no file carries that name; -1 when no file is listed.
-    int chosen(const QString &name) const;
-    // The help document of the language file at position, or "" when there is none.
+    // The help document of the language file at position; of English for the built-in texts.
     QString helpDocument(int position) const;
-    // The language of the file at position; C when the file names none, or without a file.
+    // The language of the file at position (C when the file names none); English for the
+    // built-in texts.
     QLocale locale(int position) const;
 };
 extern LanguageFiles languageFiles;
 
-// Opens the language file for the stored language name in iniLang: the first file carrying that
-// name, else the first listed file. Returns the position opened, -1 when no file is listed.
+// Opens the language file for the stored language name in iniLang: the first listed file
+// carrying that name, else the built-in English texts. Returns the position opened, -1 for the
+// built-in texts.
 int openLanguageFile(const QString &storedName);
 
 // When no language file is open yet (the stored language cannot be read: the notes' file cannot

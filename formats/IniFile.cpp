@@ -44,13 +44,23 @@ IniFile::IniFile(const QString &path)
 QString IniFile::ReadString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
+    return lookup(sections(), section, key, defaultValue);
+}
+
+bool IniFile::hasSection(const QString &section) const
+{
+    return sections().contains(foldName(section));
+}
+
+const IniFile::Sections &IniFile::sections() const
+{
     if (!m_read) {
         m_read = true;
         QFile file(m_path);
         if (file.open(QIODevice::ReadOnly))
             m_sections = parse(file.readAll());
     }
-    return lookup(m_sections, section, key, defaultValue);
+    return m_sections;
 }
 
 QString IniFile::readFromBytes(const QByteArray &content, const QString &section,

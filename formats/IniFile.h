@@ -25,6 +25,8 @@ public:
 
     QString ReadString(const QString &section, const QString &key,
                        const QString &defaultValue) const;
+    // Whether the file has a section of that name (also an empty one).
+    bool hasSection(const QString &section) const;
 
     // The same lookup over the file's bytes, for callers that already hold the content.
     static QString readFromBytes(const QByteArray &content, const QString &section,
@@ -38,6 +40,7 @@ private:
     static Sections parse(const QByteArray &content);
     static QString lookup(const Sections &sections, const QString &section, const QString &key,
                           const QString &defaultValue);
+    const Sections &sections() const;
 
     QString m_path;
     // The file's table, made at the first lookup.

@@ -41,7 +41,8 @@ void TfSObject::setLbls()
 
 void TfSObject::deleteSelectedPictures()
 {
-    if (!ask(langTexts.value(3001), QStringLiteral("Подтверждение")))
+    if (!ask(langTexts.value(3001),
+             langText(QStringLiteral("15604"), QStringLiteral("Confirmation"))))
         return;
     TfFunctional *form = m_sObject->form;
     QList<int> chosen;

@@ -15,8 +15,33 @@ QRect workArea()
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// Waits for the window's first exposure, when the window manager has framed it, then places it
-// by its real frame and goes.
+// The window of the size it has, framed by frame, in the middle of the work area.
+void placeInWorkArea(QWidget *window, const QMargins &frame)
+{
+    const QRect area = workArea();
+    if (area.isEmpty())
+        return;
+    const QSize size = window->size().boundedTo(area.size().shrunkBy(frame));
+    QRect outer(QPoint(), size.grownBy(frame));
+    outer.moveCenter(area.center());
+    const QPoint topLeft(qMax(outer.left(), area.left()), qMax(outer.top(), area.top()));
+    window->setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), size));
+}
+
+// The frame the window had when it was last framed (the widget keeps its extents), or none.
+QMargins lastFrame(const QWidget *window)
+{
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return QMargins(qMax(0, inner.left() - outer.left()), qMax(0, inner.top() - outer.top()),
+                    qMax(0, outer.right() - inner.right()),
+                    qMax(0, outer.bottom() - inner.bottom()));
+}
+
+const char *const WaitingName = "centreWhenFramed";
+
+// Waits for the window's first exposure of this showing, when the window manager has framed
+// it, then places it by its real frame and goes.
 class CentreWhenFramed : public QObject
 {
 public:
@@ -24,6 +49,7 @@ public:
         : QObject(window)
         , m_window(window)
     {
+        setObjectName(QLatin1String(WaitingName));
         window->windowHandle()->installEventFilter(this);
     }
 
@@ -32,25 +58,14 @@ protected:
     {
         if (event->type() == QEvent::Expose && m_window && m_window->windowHandle()->isExposed()) {
             watched->removeEventFilter(this);
-            placeInWorkArea(m_window->windowHandle()->frameMargins());
+            // The frame's size is taken from the window manager itself.
+            placeInWorkArea(m_window, m_window->windowHandle()->frameMargins());
             deleteLater();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    // The frame's size is taken from the window manager itself: the widget's own idea of its
-    // frame may still be the empty one of before the showing.
-    void placeInWorkArea(const QMargins &frame)
-    {
-        const QRect area = workArea();
-        const QSize size = m_window->size().boundedTo(area.size().shrunkBy(frame));
-        QRect outer(QPoint(), size.grownBy(frame));
-        outer.moveCenter(area.center());
-        const QPoint topLeft(qMax(outer.left(), area.left()), qMax(outer.top(), area.top()));
-        m_window->setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), size));
-    }
-
     QPointer<QWidget> m_window;
 };
 
@@ -68,8 +83,11 @@ void centreInWorkArea(QWidget *window)
 
 void centreInWorkAreaFramed(QWidget *window)
 {
-    centreInWorkArea(window);
+    placeInWorkArea(window, lastFrame(window));
     const QWindow *handle = window->windowHandle();
-    if (handle && !handle->isExposed() && handle->frameMargins().isNull())
+    if (!handle || handle->isExposed())
+        return;
+    // One at a time: a showing that never came to the screen left its own waiting.
+    if (!window->findChild<QObject *>(QLatin1String(WaitingName), Qt::FindDirectChildrenOnly))
         new CentreWhenFramed(window);
 }

@@ -37,7 +37,7 @@ TfAbout::TfAbout(Shell &shell, QWidget *parent)
         return l;
     };
     Label1 = label("Label1", 136, 32, QStringLiteral("Tackly"));
-    Label2 = label("Label2", 136, 54, QStringLiteral("Sticky notes for the desktop"));
+    Label2 = label("Label2", 136, 54, QString());
     Label3 = label("Label3", 48, 94, QString());
     Label4 = label("Label4", 48, 116, QString());
     Label5 = label("Label5", 48, 154, QStringLiteral("Сайт"));
@@ -46,10 +46,11 @@ TfAbout::TfAbout(Shell &shell, QWidget *parent)
     Label8 = link("Label8", 136, 176, mailAddress);
     Label9 = label("Label9", 48, 216, QString());
     Label10 = label("Label10", 136, 216, QString());
-    auto *button = new QPushButton(QStringLiteral("Ок"), this);
-    button->setObjectName(QStringLiteral("Button1"));
-    button->setGeometry(152, 250, 75, 25);
-    connect(button, &QPushButton::clicked, this, &TfAbout::Button1Click);
+    Button1 = new QPushButton(this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(152, 250, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TfAbout::Button1Click);
+    setOwnTexts();
     connect(Label6, &QLabel::linkActivated, this, &TfAbout::Label6Click);
     connect(Label8, &QLabel::linkActivated, this, &TfAbout::Label8Click);
 }
@@ -70,8 +71,16 @@ QLabel *TfAbout::link(const char *name, int x, int y, const QString &caption)
     return l;
 }
 
+void TfAbout::setOwnTexts()
+{
+    Label2->setText(
+        langText(QStringLiteral("15614"), QStringLiteral("Sticky notes for the desktop")));
+    Button1->setText(langText(QStringLiteral("15613"), QStringLiteral("OK")));
+}
+
 void TfAbout::setCapts()
 {
+    setOwnTexts();
     Label1->setText(langTexts.value(5001));
     Label3->setText(langTexts.value(5002));
     Label4->setText(langTexts.value(5003));
@@ -83,7 +92,7 @@ void TfAbout::setCapts()
 void TfAbout::showEvent(QShowEvent *event)
 {
     // Centred in the work area at every showing, as the program's other dialogs.
-    centreInWorkArea(this);
+    centreInWorkAreaFramed(this);
     QDialog::showEvent(event);
 }
 

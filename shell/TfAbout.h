@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 class Shell;
 
 // The about box: a borderless white box, shown modally from the tray menu, with the program's
@@ -24,6 +25,7 @@ public:
     QLabel *Label8 = nullptr; // the mail address
     QLabel *Label9 = nullptr;
     QLabel *Label10 = nullptr;
+    QPushButton *Button1 = nullptr;
 
     // Takes the texts of the current language.
     void setCapts();
@@ -37,6 +39,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The texts that the box keeps by itself, not among the program's kept texts.
+    void setOwnTexts();
     QLabel *link(const char *name, int x, int y, const QString &caption);
     void openAddress(const QString &url);
 

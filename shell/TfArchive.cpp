@@ -1,5 +1,6 @@
 #include "TfArchive.h"
 
+#include "AboveNotes.h"
 #include "ArchiveModel.h"
 #include "Centring.h"
 #include "Errors.h"
@@ -118,6 +119,7 @@ TfArchive::TfArchive(Settings &settings, NoteList &notes, QWidget *parent)
 
     connectGuarded(new FormActivation(this), &FormActivation::activated, this,
                    &TfArchive::FormActivate);
+    new AboveNotes(this);
 }
 
 TfArchive::~TfArchive() = default;
@@ -497,7 +499,7 @@ void TfArchive::showEvent(QShowEvent *event)
 {
     // Centred in the work area at every showing.
     if (!event->spontaneous())
-        centreInWorkArea(this);
+        centreInWorkAreaFramed(this);
     QWidget::showEvent(event);
 }
 

@@ -7,7 +7,8 @@
 #include "Rounding.h"
 #include "Settings.h"
 
-#include <QKeyEvent>
+#include <QFileInfo>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTextBrowser>
 #include <QUrl>
@@ -18,7 +19,7 @@ TfHelp::TfHelp(const Settings &settings, QWidget *parent)
     , m_settings(settings)
 {
     setObjectName(QStringLiteral("fHelp"));
-    setWindowTitle(QStringLiteral("Справка"));
+    setWindowTitle(langText(QStringLiteral("15605"), QStringLiteral("Help")));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     WebBrowser1 = new QTextBrowser(this);
@@ -26,6 +27,12 @@ TfHelp::TfHelp(const Settings &settings, QWidget *parent)
     WebBrowser1->setOpenExternalLinks(true);
     layout->addWidget(WebBrowser1);
     FormCreate();
+    // F1 shows the window, which has the keyboard then already; Escape closes it, as it closes
+    // the program's other windows.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            &QWidget::show);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
     // Loaded anew only when the window becomes the program's focused form: a reader coming back
     // from another program finds the place where they left.
     connectGuarded(new FormActivation(this), &FormActivation::activated, this,
@@ -40,7 +47,7 @@ void TfHelp::FormCreate()
 
 QString TfHelp::documentPath() const
 {
-    return languageFiles.helpDocument(languageFiles.chosen(m_settings.text(SettingKey::cbLang)));
+    return languageFiles.helpDocument(languageFiles.position(m_settings.text(SettingKey::cbLang)));
 }
 
 void TfHelp::showHelp()
@@ -53,17 +60,15 @@ void TfHelp::showHelp()
 void TfHelp::FormActivate()
 {
     const QString document = documentPath();
-    if (document.isEmpty())
-        WebBrowser1->clear();
-    else
+    if (QFileInfo(document).isFile())
         WebBrowser1->setSource(QUrl::fromLocalFile(document));
+    else
+        WebBrowser1->clear();
 }
 
-void TfHelp::keyPressEvent(QKeyEvent *event)
+void TfHelp::setCapts()
 {
-    if (event->key() == Qt::Key_F1)
-        show();
-    QWidget::keyPressEvent(event);
+    setWindowTitle(langText(QStringLiteral("15605"), QStringLiteral("Help")));
 }
 
 void TfHelp::showEvent(QShowEvent *event)

@@ -20,12 +20,13 @@ public:
     void FormActivate();
     // Shows the window in front and gives it the focus (it stays on top of other windows).
     void showHelp();
-    // The help document of the language chosen in the settings dialog (of the language the
-    // program falls back to when none is chosen), or "" when there is no language file at all.
+    // The help document of the language chosen in the settings dialog; of English, which the
+    // program then speaks, when the choice is no language file.
     QString documentPath() const;
+    // Takes the title of the current language.
+    void setCapts();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -38,7 +38,7 @@ void TfMesageDlg::cxButton2Click()
 void TfMesageDlg::showEvent(QShowEvent *event)
 {
     // Centred in the work area at every showing.
-    centreInWorkArea(this);
+    centreInWorkAreaFramed(this);
     QDialog::showEvent(event);
 }
 

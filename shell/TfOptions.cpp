@@ -1,5 +1,6 @@
 #include "TfOptions.h"
 
+#include "AboveNotes.h"
 #include "Boxes.h"
 #include "Centring.h"
 #include "Errors.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
 namespace {
@@ -52,7 +54,9 @@ bool atLeast(const QString &text, int lower)
 
 QString rangeMessage(int lower, int upper)
 {
-    return QStringLiteral("За пределами диапазона (%1<-->%2)").arg(lower).arg(upper);
+    return langText(QStringLiteral("15603"), QStringLiteral("Out of range (%1<-->%2)"))
+        .arg(lower)
+        .arg(upper);
 }
 
 // A flag as the settings keep it: -1 on, 0 off.
@@ -73,6 +77,7 @@ TfOptions::TfOptions(Settings &settings, NoteList &notes, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("fOptions"));
     FontDialog1 = new TfFontDialog(this);
+    new AboveNotes(this);
     getLangList();
     showSettings();
     bindControls();
@@ -83,7 +88,9 @@ TfOptions::~TfOptions() = default;
 
 void TfOptions::showEvent(QShowEvent *event)
 {
-    centreInWorkArea(this);
+    // Centred in the work area at every showing (not when it comes back from being minimised).
+    if (!event->spontaneous())
+        centreInWorkAreaFramed(this);
     QWidget::showEvent(event);
 }
 
@@ -179,6 +186,8 @@ void TfOptions::showSetting(SettingKey key)
         ui->cbAutoStart->setChecked(m_settings.number(key) != 0);
     } else if (key == SettingKey::cbLang) {
         const QString language = m_settings.text(key);
+        // A name that no file carries shows as no choice, and stays the setting.
+        const QSignalBlocker blocker(ui->cbLang);
         if (ui->cbLang->currentText() != language)
             ui->cbLang->setCurrentIndex(languageFiles.position(language));
     } else {
@@ -210,14 +219,20 @@ void TfOptions::setlbValueFont()
 {
     const Settings &s = m_settings;
     QString text = s.fontName() + QStringLiteral(", ") + QString::number(s.fontSize());
-    if (s.fontBold() == -1)
-        text += QStringLiteral(", bold");
-    if (s.fontItalic() == -1)
-        text += QStringLiteral(", italic");
-    if (s.fontUnder() == -1)
-        text += QStringLiteral(", underline");
-    if (s.fontStrike() == -1)
-        text += QStringLiteral(", strikeout");
+    const struct
+    {
+        int flag;
+        const char *key;
+        const char *word;
+    } styles[] = {{s.fontBold(), "15606", "bold"},
+                  {s.fontItalic(), "15607", "italic"},
+                  {s.fontUnder(), "15608", "underline"},
+                  {s.fontStrike(), "15609", "strikeout"}};
+    for (const auto &style : styles) {
+        if (style.flag == -1)
+            text += QStringLiteral(", ") +
+                    langText(QLatin1String(style.key), QLatin1String(style.word));
+    }
     ui->lbValueFont->setText(text);
 }
 
@@ -226,7 +241,8 @@ void TfOptions::setlbValueFont()
 void TfOptions::inputError(TsEdit *edit, const QString &message)
 {
     const QScopedValueRollback<bool> reporting(m_reporting, true);
-    Boxes::message(message, Boxes::Kind::Plain, QStringLiteral("Ошибка ввода"), this);
+    Boxes::message(message, Boxes::Kind::Plain,
+                   langText(QStringLiteral("15601"), QStringLiteral("Input error")), this);
     edit->setFocus();
 }
 
@@ -234,7 +250,7 @@ bool TfOptions::checkNumber(TsEdit *edit, int lower, int upper)
 {
     for (QChar c : edit->text()) {
         if (c < u'0' || c > u'9') {
-            inputError(edit, QStringLiteral("Должно быть число"));
+            inputError(edit, langText(QStringLiteral("15602"), QStringLiteral("Must be a number")));
             return false;
         }
     }
@@ -402,12 +418,15 @@ void TfOptions::setCapts()
     setRadioTexts(o.rgFind, QStringLiteral("2026"));
     o.lbCaptFont->setText(langText(QStringLiteral("2028")));
     o.bFontSet->setText(langText(QStringLiteral("2029")));
+    o.bFontSet->setToolTip(
+        langText(QStringLiteral("15612"), QStringLiteral("Choose the font of new notes")));
     setRadioTexts(o.rgShowPictures, QStringLiteral("2032"));
     setRadioTexts(o.rgShowPictFileName, QStringLiteral("2033"));
     o.bApply->setToolTip(langText(QStringLiteral("12009")));
     o.bDefault->setToolTip(langText(QStringLiteral("12010")));
     o.bOk->setToolTip(langText(QStringLiteral("12011")));
     o.bCancel->setToolTip(langText(QStringLiteral("12012")));
-    // New radio items leave the groups without a choice: show the settings again.
+    // New radio items leave the groups without a choice: show the settings again, the font
+    // description in the new language.
     showSettings();
 }

@@ -174,7 +174,8 @@ private slots:
 
     // With the delivered settings: the centred welcome note and two new centred notes, all kept
     // on top. The settings dialog's input check and an error both open above all of them, take
-    // the focus and a click, and afterwards the notes are on top again.
+    // the focus and a click; afterwards the settings dialog, active again, stands above them,
+    // and once it is closed the notes are on top again.
     void boxesStandAboveTheNotesOnTop()
     {
         QTemporaryDir dir;
@@ -188,8 +189,7 @@ private slots:
         for (const QString &note : std::as_const(notes))
             QTRY_VERIFY_WITH_TIMEOUT(hasAbove(note), 10000);
 
-        // The settings dialog (an ordinary window, below the notes): "at the coordinates", then
-        // a letter typed into X.
+        // The settings dialog: "at the coordinates", then a letter typed into X.
         QVERIFY(m_tray->choose(5, program.pid()));
         QVERIFY(E2E::waitForWindows(QStringLiteral("^Settings$"), 1));
         const QString settings = windowNamed(QStringLiteral("^Settings$"));
@@ -208,20 +208,22 @@ private slots:
         E2E::key(QStringLiteral("End"));
         E2E::xdotool({QStringLiteral("type"), QStringLiteral("a")});
 
-        QVERIFY(E2E::waitForWindows(QStringLiteral("^Ошибка ввода$"), 1));
-        const QString inputCheck = windowNamed(QStringLiteral("^Ошибка ввода$"));
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Input error$"), 1));
+        const QString inputCheck = windowNamed(QStringLiteral("^Input error$"));
         QTRY_COMPARE_WITH_TIMEOUT(E2E::stackingOrder().value(E2E::stackingOrder().size() - 1),
                                   inputCheck, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), inputCheck, 10000);
         E2E::screenshot(artifact("box-input-check.png"));
-        QVERIFY(clickButton(*app, QStringLiteral("Ошибка ввода"), QStringLiteral("OK")));
-        QTRY_VERIFY_WITH_TIMEOUT(E2E::windowsNamed(QStringLiteral("^Ошибка ввода$")).isEmpty(),
+        QVERIFY(clickButton(*app, QStringLiteral("Input error"), QStringLiteral("OK")));
+        QTRY_VERIFY_WITH_TIMEOUT(E2E::windowsNamed(QStringLiteral("^Input error$")).isEmpty(),
                                  10000);
         for (const QString &note : std::as_const(notes))
             QVERIFY(hasAbove(note));
-        QVERIFY(allAbove(notes, settings));
-        // The letter goes again (the edit has the focus back), then the dialog closes.
+        // Back in the settings dialog, which stands above the notes while it is active.
         QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), settings, 10000);
+        for (const QString &note : std::as_const(notes))
+            QTRY_VERIFY_WITH_TIMEOUT(allAbove({settings}, note), 10000);
+        // The letter goes again (the edit has the focus back), then the dialog closes.
         E2E::key(QStringLiteral("BackSpace"));
         E2E::key(QStringLiteral("Escape"));
         QTRY_VERIFY_WITH_TIMEOUT(!E2E::isViewable(settings), 10000);
@@ -350,8 +352,8 @@ private slots:
         const QString note = windowNamed(QStringLiteral("^Alpha$"));
         E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
         E2E::key(QStringLiteral("F1"));
-        QVERIFY(E2E::waitForWindows(QStringLiteral("^Справка$"), 1));
-        const QString help = windowNamed(QStringLiteral("^Справка$"));
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Help$"), 1));
+        const QString help = windowNamed(QStringLiteral("^Help$"));
         QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), help, 10000);
 
         // The whole frame, title bar included, lies on the screen.
@@ -360,8 +362,7 @@ private slots:
         const std::optional<Accessible> app = root();
         QVERIFY(app);
         std::optional<Accessible> window;
-        QTRY_VERIFY_WITH_TIMEOUT((window = accessibleWindow(*app, QStringLiteral("Справка"))),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = accessibleWindow(*app, QStringLiteral("Help"))), 10000);
         std::optional<Accessible> scrollBar;
         for (const Accessible &a : window->tree()) {
             if (a.role() == Accessible::ScrollBar && a.showing() &&
@@ -469,8 +470,8 @@ private slots:
         QString box;
         QTRY_VERIFY_WITH_TIMEOUT(
             !(box = E2E::activeWindow()).isEmpty() && box != window && box != archive, 10000);
-        const QString boxName = opener == QLatin1String("settings") ? QStringLiteral("Ошибка ввода")
-                                : opener == QLatin1String("note") ? QStringLiteral("Tackly")
+        const QString boxName = opener == QLatin1String("settings") ? QStringLiteral("Input error")
+                                : opener == QLatin1String("note")   ? QStringLiteral("Tackly")
                                                                   : QStringLiteral("Подтверждение");
         QVERIFY(clickButton(*app, boxName,
                             opener == QLatin1String("settings") ? QStringLiteral("OK")

@@ -115,13 +115,33 @@ private slots:
         QCOMPARE(ini.ReadString("TERMS", "1002", QString()), QStringLiteral("Новый"));
     }
 
+    // A section counts when its heading is there, also without keys; names without case.
+    void hasSection_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("with keys") << QByteArray("[TERMS]\n1002=New\n") << true;
+        QTest::newRow("empty, last") << QByteArray("[LANG]\nLANGNAME=X\n[terms]\n") << true;
+        QTest::newRow("another section") << QByteArray("[LANG]\nTERMS=1\n") << false;
+        QTest::newRow("heading cut short") << QByteArray("[LANG]\n[TER") << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+    }
+    void hasSection()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, found);
+        QCOMPARE(IniFile(writeFile(content)).hasSection(QStringLiteral("TERMS")), found);
+    }
+
     void missingFile()
     {
         const IniFile ini(m_dir.filePath(QStringLiteral("absent.lng")));
         QCOMPARE(ini.path(), m_dir.filePath(QStringLiteral("absent.lng")));
         QCOMPARE(ini.ReadString("TERMS", "1002", "#1002"), QStringLiteral("#1002"));
+        QVERIFY(!ini.hasSection(QStringLiteral("TERMS")));
         const IniFile folder(m_dir.path());
         QCOMPARE(folder.ReadString("TERMS", "1002", "#1002"), QStringLiteral("#1002"));
+        QVERIFY(!folder.hasSection(QStringLiteral("TERMS")));
     }
 
     // A reader reads and parses its file once: a change on disk after the first lookup is seen

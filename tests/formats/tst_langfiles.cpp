@@ -15,7 +15,8 @@ namespace {
 // Every key of section TERMS that the program looks up: the interface text table in its order
 // (the archive's clear-search hint with a key of its own, 12013), then the note window's hints
 // and messages, then the report of a repaired database and the preview of a note that cannot be
-// read, then the failures told to the person.
+// read, then the failures told to the person, then the texts of the dialogs and boxes and the
+// notice about a language file that cannot be read.
 const QStringList &requiredKeys()
 {
     static const QStringList keys = {
@@ -39,7 +40,9 @@ const QStringList &requiredKeys()
         "14011",    "14012",    "14013",    "14014",    "14015",    "14021",    "14022",
         "14023",    "14024",    "14025",    "14026",    "14027",    "14028",    "14031",
         "14032",    "14033",    "14041",    "14042",    "14043",    "14051",    "14052",
-        "14053",    "14054",    "14055",    "2206",     "2207",     "2208",     "15700",
+        "14053",    "14054",    "14055",    "2206",     "2207",     "2208",     "15601",
+        "15602",    "15603",    "15604",    "15605",    "15606",    "15607",    "15608",
+        "15609",    "15610",    "15611",    "15612",    "15613",    "15614",    "15700",
         "15701",    "15702",    "15703",    "15704",
     };
     return keys;
@@ -94,8 +97,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 151);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 151);
+        QCOMPARE(requiredKeys().size(), 165);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 165);
     }
 
     void everyLanguageDelivered()
@@ -173,6 +176,18 @@ private slots:
         QVERIFY(text.contains("<meta charset=\"utf-8\">", Qt::CaseInsensitive));
         for (const char *hotKey : {"Ctrl+Alt+N", "Ctrl+Alt+A", "Ctrl+Alt+Z"})
             QVERIFY2(text.contains(QLatin1String(hotKey)), hotKey);
+
+        // The items of the tray menu and of a picture's menu, named as the menus show them.
+        const IniFile ini(langDir() + file);
+        for (const char *key : {"1002", "1003", "1004", "1005", "1006", "4001", "4002", "13009"}) {
+            const QString item = ini.ReadString("TERMS", QLatin1String(key), "");
+            QVERIFY2(text.contains("<b>" + item + "</b>"), qPrintable(item));
+        }
+        // No Russian word in the documents of the languages written in Latin letters.
+        if (QLocale(ini.ReadString("LANG", "LOCALE", "")).script() != QLocale::CyrillicScript) {
+            for (const QChar c : text)
+                QVERIFY2(c.script() != QChar::Script_Cyrillic, qPrintable(QString(c)));
+        }
     }
 };
 

@@ -396,8 +396,7 @@ private slots:
             QCOMPARE(note->sObject()->funcobj->toPlainText(), QStringLiteral("bc"));
             QVERIFY(host().questions.isEmpty());
         } else {
-            QCOMPARE(host().questions,
-                     QStringList{QStringLiteral("Подтверждение: Really delete?")});
+            QCOMPARE(host().questions, QStringList{QStringLiteral("Confirmation: Really delete?")});
         }
         QList<int> keysLeft;
         for (int i : std::as_const(left))

@@ -413,7 +413,7 @@ private slots:
     }
 
     // The help window shows the document of the language the dialog's box shows, applied or
-    // not; without a chosen language, that of the language the program falls back to.
+    // not; without a chosen language, that of English, which the program then speaks.
     void helpFollowsTheLanguageBox_data()
     {
         QTest::addColumn<QString>("chosen");
@@ -423,14 +423,14 @@ private slots:
         QTest::newRow("Empty") << "Empty"
                                << "Empty.hlp";
         QTest::newRow("none chosen") << ""
-                                     << "Empty.hlp";
+                                     << "English.hlp";
     }
     void helpFollowsTheLanguageBox()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, document);
         QDir().mkpath(m_dir.filePath(QStringLiteral("help")));
-        for (const char *name : {"Empty.hlp", "Fixture.hlp"}) {
+        for (const char *name : {"Empty.hlp", "Fixture.hlp", "English.hlp"}) {
             QFile file(m_dir.filePath(QStringLiteral("help/")) + QLatin1String(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray("<html><body>") + name + "</body></html>");
@@ -451,6 +451,27 @@ private slots:
         fOptions->hide();
         apply(QStringLiteral("Fixture"));
         box->setCurrentIndex(box->findText(QStringLiteral("Fixture")));
+    }
+
+    // Keys in the help window, where the document has the keyboard: Escape closes it, F1 keeps
+    // it open.
+    void helpKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("F1") << int(Qt::Key_F1) << true;
+    }
+    void helpKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, open);
+        fHelp->showHelp();
+        QVERIFY(QTest::qWaitForWindowActive(fHelp));
+        fHelp->WebBrowser1->setFocus();
+        QTest::keyClick(fHelp->WebBrowser1, Qt::Key(key));
+        QCOMPARE(fHelp->isVisible(), open);
+        fHelp->hide();
     }
 
     // ---- about ----

@@ -44,11 +44,12 @@ using Key = Settings::Key;
 
 namespace {
 
-const QString mustBeNumber = QStringLiteral("Ошибка ввода: Должно быть число");
+// The texts of a language file that lacks the input check's keys: the program's own English.
+const QString mustBeNumber = QStringLiteral("Input error: Must be a number");
 
 QString outOfRange(int lower, int upper)
 {
-    return QStringLiteral("Ошибка ввода: За пределами диапазона (%1<-->%2)").arg(lower).arg(upper);
+    return QStringLiteral("Input error: Out of range (%1<-->%2)").arg(lower).arg(upper);
 }
 
 } // namespace

@@ -125,15 +125,16 @@ private slots:
                                  << "Neue Notiz"
                                  << "#1003"
                                  << "a_Deutsch.hlp";
-        // Names compare exactly; a name no file carries falls back to the first listed file.
+        // Names compare exactly; with a name no file carries the program speaks the English it
+        // is written with, never another file's language.
         QTest::newRow("case differs") << "english"
-                                      << "Neue Notiz"
-                                      << "#1003"
-                                      << "a_Deutsch.hlp";
+                                      << "New"
+                                      << "Archive"
+                                      << "English.hlp";
         QTest::newRow("unknown") << "Klingon"
-                                 << "Neue Notiz"
-                                 << "#1003"
-                                 << "a_Deutsch.hlp";
+                                 << "New"
+                                 << "Archive"
+                                 << "English.hlp";
     }
     void storedLanguageChoosesFile()
     {
@@ -146,7 +147,11 @@ private slots:
         QCOMPARE(Main->New1->text(), newItem);
         QCOMPARE(Main->mnuMainArh->text(), archiveItem);
         QCOMPARE(fHelp->documentPath(), m_dir.path() + QStringLiteral("/help/") + helpFile);
-        QCOMPARE(control<QComboBox>("cbLang")->currentText(), settings().text(Key::cbLang));
+        const int listed = languageFiles.position(stored);
+        QCOMPARE(control<QComboBox>("cbLang")->currentText(),
+                 listed < 0 ? QString() : settings().text(Key::cbLang));
+        // The name stays what was stored until another language is chosen.
+        QCOMPARE(settings().text(Key::cbLang), stored);
     }
 
     // The help window follows the language chosen in the dialog, before it is applied.
@@ -171,14 +176,16 @@ private slots:
         QCOMPARE(group->ItemIndex(), 1);
     }
 
+    // Without language files the program speaks the English it is written with: no text shows
+    // as its bare key.
     void noLanguageFilesAtAll()
     {
         const QStringList saved = languageFiles.lFilesLang;
         languageFiles = LanguageFiles();
         load(QStringLiteral("insert into params (cName, cValue) values ('cbLang', 'English')"));
-        QCOMPARE(Main->New1->text(), QStringLiteral("#1002"));
-        QCOMPARE(langText(QStringLiteral("2006.000")), QStringLiteral("#2006.000"));
-        QCOMPARE(fHelp->documentPath(), QString());
+        QCOMPARE(Main->New1->text(), QStringLiteral("New"));
+        QCOMPARE(langText(QStringLiteral("2006.000")), QStringLiteral("centred on the screen"));
+        QCOMPARE(fHelp->documentPath(), m_dir.path() + QStringLiteral("/help/English.hlp"));
         fOptions->getLangList();
         QCOMPARE(languageFiles.lFilesLang, saved);
     }
