@@ -116,8 +116,9 @@ TfArchive::TfArchive(Settings &settings, NoteList &notes, QWidget *parent)
     Timer1->setInterval(AutoCloseMs);
     connect(Timer1, &QTimer::timeout, this, &TfArchive::Timer1Timer);
 
-    connectGuarded(new FormActivation(this), &FormActivation::activated, this,
-                   &TfArchive::FormActivate);
+    auto *activation = new FormActivation(this);
+    connectGuarded(activation, &FormActivation::activated, this, &TfArchive::FormActivate);
+    connectGuarded(activation, &FormActivation::returned, this, &TfArchive::FormReturn);
 }
 
 TfArchive::~TfArchive() = default;
@@ -190,9 +191,11 @@ void TfArchive::readList()
     try {
         ds = archivedNotes(ArchiveModel::selectList(), searchClause, m_searchValues, orderClause);
     } catch (...) {
-        // The list stays empty until it is read again.
+        // The list stays empty until it is read again, with no count of another list beside it.
+        m_listRead = false;
         m_model->clear();
         destroyFSObject();
+        ui->lbResultCount->clear();
         throw;
     }
     m_model->read(*ds);
@@ -279,6 +282,12 @@ void TfArchive::FormActivate()
 {
     readList();
     ui->edFind->setFocus();
+}
+
+void TfArchive::FormReturn()
+{
+    if (!m_listRead)
+        readList();
 }
 
 // ---- sorting ----
@@ -436,9 +445,17 @@ void TfArchive::gridDeleteKey()
 void TfArchive::deleteNotes(const QList<int> &ids, bool ask)
 {
     // The rows are known before anything else happens: a question may re-read the list.
-    if (ids.isEmpty() ||
-        (ask && !m_notes.ask(langTexts.value(3001), QStringLiteral("Подтверждение"))))
+    if (ids.isEmpty())
         return;
+    if (ask) {
+        const QString question =
+            langTexts.value(3001) + QLatin1Char('\n') +
+            langText(QStringLiteral("15302"), QStringLiteral("Notes to be deleted: %1"))
+                .arg(ids.size());
+        if (!m_notes.ask(question,
+                         langText(QStringLiteral("3002"), QStringLiteral("Confirmation"))))
+            return;
+    }
     QList<int> deleted;
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto takeOut = qScopeGuard([&] {

@@ -78,8 +78,12 @@ private:
     enum class ResultLine { None, Empty, Count };
 
     // Reads the list with the stored condition and order. The notes selected stay selected while
-    // they are listed, else the first row is; the preview shows the current one.
+    // they are listed, else the first row is; the preview shows the current one. A list that
+    // cannot be read is left empty, to be read again at the window's next activation.
     void readList();
+    // The focus came back to the window from another program: a list that could not be read is
+    // read now.
+    void FormReturn();
     // Selects the rows of the notes and makes the row of note current the current row (the
     // first selected one when current is not listed). When none of the notes is listed, the
     // current note's row is selected, else the first row.
@@ -107,7 +111,7 @@ private:
     TVals m_searchValues; // the pattern, once for each placeholder of searchClause
     QString orderClause;
 
-    bool m_listRead = false;
+    bool m_listRead = false; // false also after a reading that failed
     ResultLine m_resultLine = ResultLine::None;
     bool m_busy = false; // restore or delete at work: the current row makes no preview
 };

@@ -468,7 +468,10 @@ private slots:
             fArchive->grid()->setFocus();
             QTest::keyClick(fArchive->grid(), Qt::Key_Delete, Qt::ControlModifier);
         }
-        QCOMPARE(m_boxes.boxes().size(), asked ? 1 : 0);
+        // The question names how many notes go, under a caption in the interface language.
+        QCOMPARE(m_boxes.shown(),
+                 asked ? QStringList{"Confirmation: Really delete?\nNotes to be deleted: 2"}
+                       : QStringList());
         QCOMPARE(m_boxes.missing(), 0);
         for (int id : std::as_const(selected)) {
             QCOMPARE(noteRows(id), deleted ? 0 : 1);
@@ -532,7 +535,8 @@ private slots:
         QCOMPARE(grid->currentIndex().row(), 0);
         m_boxes.next(yes ? BoxAnswers::accept() : BoxAnswers::reject());
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(m_boxes.texts(), QStringList{QStringLiteral("Really delete?")});
+        QCOMPARE(m_boxes.texts(),
+                 QStringList{QStringLiteral("Really delete?\nNotes to be deleted: 1")});
         const int current = search.isEmpty() ? ids.at(0) : ids.at(1);
         for (int id : std::as_const(ids)) {
             const bool gone = yes && id == current;
