@@ -29,4 +29,5 @@ private:
     bool m_shown = false;           // shown and not yet activated since
     QPointer<QWidget> m_lastActive; // the program's window that last had the focus
     bool m_afterBox = false;        // a box had the focus since
+    bool m_active = false;          // the form has the focus
 };

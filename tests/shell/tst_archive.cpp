@@ -487,6 +487,9 @@ private slots:
         QCOMPARE(fArchive->model()->rowCount(), 0);
         QCOMPARE(shownResult(), QString());
         QTRY_VERIFY(fArchive->isActiveWindow());
+        // A window manager may activate the window twice on the way back from the box.
+        QEvent again(QEvent::WindowActivate);
+        QApplication::sendEvent(fArchive, &again);
         for (int turn = 0; turn < 10; ++turn)
             QCoreApplication::processEvents();
         QCOMPARE(m_boxes.boxes().size(), 1);
