@@ -150,6 +150,12 @@ void TfArchive::setCapts()
                            langText(QStringLiteral("2102")));
     m_model->setHeaderData(ArchiveModel::HeadColumn, Qt::Horizontal,
                            langText(QStringLiteral("2103")));
+    m_model->setDamagedTexts(
+        langText(QStringLiteral("15300"), QStringLiteral("Damaged note")),
+        langText(QStringLiteral("15301"),
+                 QStringLiteral("This note cannot be read whole: the database is damaged. "
+                                "Restoring or deleting it restarts Tackly to repair the "
+                                "database.")));
 }
 
 void TfArchive::writeResultCount()
@@ -187,15 +193,23 @@ void TfArchive::readList()
 {
     const QList<int> selected = selectedNotes();
     const int current = m_model->noteId(grid()->selectionModel()->currentIndex().row());
-    std::unique_ptr<TDataSet> ds;
-    try {
-        ds = archivedNotes(ArchiveModel::selectList(), searchClause, m_searchValues, orderClause);
-    } catch (...) {
-        // The list stays empty until it is read again, with no count of another list beside it.
+    // The list stays empty until it is read again, with no count of another list beside it.
+    const auto notRead = [this] {
         m_listRead = false;
         m_model->clear();
         destroyFSObject();
         ui->lbResultCount->clear();
+    };
+    std::unique_ptr<TDataSet> ds;
+    try {
+        ds = archivedList();
+    } catch (const EDamagedDatabase &damage) {
+        notRead();
+        repairDamage(damage);
+        // What was to follow the reading (a result line, a focus) is not done.
+        throw EAbort();
+    } catch (...) {
+        notRead();
         throw;
     }
     m_model->read(*ds);
@@ -210,6 +224,31 @@ void TfArchive::readList()
     }
     // A count on the result line stays the count of the list shown.
     writeResult(m_resultLine);
+}
+
+std::unique_ptr<TDataSet> TfArchive::archivedList() const
+{
+    try {
+        return archivedNotes(ArchiveModel::selectList(), searchClause, m_searchValues, orderClause);
+    } catch (const EDamagedDatabase &damage) {
+        // The statement stops at the first row the file does not give.
+        qCWarning(lcShell, "the archive is read note by note: %s", qPrintable(damage.message()));
+    }
+    const bool searching = !searchClause.isEmpty();
+    QList<int> headless;
+    QList<int> unsearchable; // listed whatever the search finds: it cannot look into them
+    for (int id : archivedNoteIds()) {
+        if (!archivedNoteReadable(id, ArchiveModel::selectList())) {
+            headless.append(id);
+            if (searching)
+                unsearchable.append(id);
+        } else if (searching &&
+                   !archivedNoteReadable(id, QStringLiteral("1"), searchClause, m_searchValues)) {
+            unsearchable.append(id);
+        }
+    }
+    return archivedNotes(ArchiveModel::selectList(headless, searching ? unsearchable : headless),
+                         searchClause, m_searchValues, orderClause, unsearchable);
 }
 
 void TfArchive::selectNotes(const QList<int> &ids, int current)
@@ -288,6 +327,12 @@ void TfArchive::FormReturn()
 {
     if (!m_listRead)
         readList();
+}
+
+void TfArchive::repairDamage(const EDamagedDatabase &damage)
+{
+    qCWarning(lcShell, "the archive met a damaged file: %s", qPrintable(damage.message()));
+    emit damagedFile();
 }
 
 // ---- sorting ----
@@ -397,6 +442,9 @@ void TfArchive::bRestoreClick()
         const QScopedValueRollback<bool> busy(m_busy, true);
         for (int id : ids)
             restoreOneStick(id);
+    } catch (const EDamagedDatabase &damage) {
+        repairDamage(damage);
+        return;
     } catch (...) {
         // The error that stopped the restore is the one to report.
         try {
@@ -463,9 +511,13 @@ void TfArchive::deleteNotes(const QList<int> &ids, bool ask)
         destroyFSObject();
         writeResult(m_resultLine);
     });
-    for (int id : ids) {
-        deleteNoteRows(id);
-        deleted.append(id);
+    try {
+        for (int id : ids) {
+            deleteNoteRows(id);
+            deleted.append(id);
+        }
+    } catch (const EDamagedDatabase &damage) {
+        repairDamage(damage);
     }
 }
 

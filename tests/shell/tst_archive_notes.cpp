@@ -1,5 +1,6 @@
 #include "ArchiveModel.h"
 #include "BoxAnswers.h"
+#include "DamagedDb.h"
 #include "Forms.h"
 #include "NoteList.h"
 #include "NoteRows.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +58,30 @@ int arch(int id)
 {
     return count(QStringLiteral("select arch from objects where nid_object=?"), id);
 }
+
+// A page of the open database file damaged for as long as it lives; then the file is as it was.
+// A new change counter makes the connection read its pages again each time.
+class DamagedPage
+{
+public:
+    DamagedPage(const QString &path, int page)
+        : m_path(path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(path));
+        m_sound = file.readAll();
+        DamagedDb::damagePage(path, page);
+        DamagedDb::overwrite(path, 1, 24, "\x7f\x7f\x7f\x7f");
+    }
+    ~DamagedPage() { DamagedDb::overwrite(m_path, 1, 0, m_sound); }
+    DamagedPage(const DamagedPage &) = delete;
+    DamagedPage &operator=(const DamagedPage &) = delete;
+
+private:
+    QString m_path;
+    QByteArray m_sound;
+};
 
 } // namespace
 
@@ -128,8 +154,36 @@ class TestArchiveNotes : public QObject
         return tags;
     }
 
+    // The notes of the tests of a damaged note, stored in this order: "Alpha" and "Beta" whole,
+    // and between them "Gamma" (colour 3), whose formatted text and plain text take several
+    // pages each. One page of Gamma's row is damaged: in the middle of its formatted text
+    // ("formatted text", which takes the title stored after it too) or in the middle of its
+    // plain text ("plain text"). The note's key goes to gamma.
+    std::unique_ptr<DamagedPage> damagedGamma(const QString &damage, int &gamma)
+    {
+        ArchiveRows::insert({QStringLiteral("Alpha"), QStringLiteral("Alpha garden")});
+        Note note{QStringLiteral("Gamma"),
+                  QStringLiteral("Gamma\r\n") + QStringLiteral("more text\r\n").repeated(2000), 3};
+        gamma = ArchiveRows::insert(note);
+        ArchiveRows::insert({QStringLiteral("Beta"), QStringLiteral("Beta")});
+        const QString path = m_dir.filePath(QStringLiteral("tackly.mdb"));
+        // Gamma's row is the only one with overflow pages: they are its chain, in order.
+        const QList<int> chain = DamagedDb::overflowPages(path, QStringLiteral("objects"));
+        if (chain.size() < 8)
+            qFatal("the note takes only %d pages", int(chain.size()));
+        const int page =
+            damage == QLatin1String("formatted text") ? chain.at(1) : chain.at(chain.size() - 2);
+        return std::make_unique<DamagedPage>(path, page);
+    }
+
 private slots:
-    void initTestCase() { ShellFixture::startIn(m_dir.path(), m_config.path(), Terms); }
+    void initTestCase()
+    {
+        ShellFixture::startIn(m_dir.path(), m_config.path(), Terms);
+        // The archive's way to the repair ends the program: here it is only counted.
+        QVERIFY(QObject::disconnect(fArchive, &TfArchive::damagedFile, Main,
+                                    &TMain::repairDamagedFile));
+    }
 
     void init()
     {
@@ -193,8 +247,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("its picture") << "pictures"
                                      << "Damaged note";
+        // Its formatted text is stored before the page lost.
         QTest::newRow("the end of its row") << "objects"
-                                            << "The text of this note cannot be read";
+                                            << "Damaged note";
     }
     void previewOfADamagedNote()
     {
@@ -244,6 +299,146 @@ private slots:
         QCOMPARE(fArchive->grid()->selectionModel()->currentIndex().row(), 1);
         QCOMPARE(fArchive->grid()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(fArchive->preview(), preview);
+    }
+
+    // One note the damaged file does not give whole hides none of the others: it is listed,
+    // marked, and previewed as far as it can be read; a search over the texts lists every note it
+    // finds and that one, which it cannot look into. Nothing is asked, and the file is not
+    // repaired for it.
+    void damagedNoteIsListed_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("search"); // in titles and texts; empty: none
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("result");      // the result line of a search
+        QTest::addColumn<QStringList>("byTitle"); // all, sorted by title, descending
+        QTest::addColumn<QString>("previewed");   // the start of Gamma's preview
+        const QString unreadable = QStringLiteral("The text of this note cannot be read");
+        const QStringList byTitle{"Beta", "Alpha", "Damaged note"};
+        QTest::newRow("formatted text")
+            << "formatted text"
+            << "" << QStringList{"Alpha", "Damaged note", "Beta"} << "" << byTitle << unreadable;
+        QTest::newRow("formatted text, search") << "formatted text"
+                                                << "garden" << QStringList{"Alpha", "Damaged note"}
+                                                << "  Found: 2" << byTitle << unreadable;
+        const QStringList wholeTitles{"Gamma", "Beta", "Alpha"};
+        const QString formatted = QStringLiteral("Gamma\nmore text");
+        QTest::newRow("plain text")
+            << "plain text"
+            << "" << QStringList{"Alpha", "Gamma", "Beta"} << "" << wholeTitles << formatted;
+        QTest::newRow("plain text, search") << "plain text"
+                                            << "garden" << QStringList{"Alpha", "Gamma"}
+                                            << "  Found: 2" << wholeTitles << formatted;
+    }
+    void damagedNoteIsListed()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, search);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, result);
+        QFETCH(QStringList, byTitle);
+        QFETCH(QString, previewed);
+        QSignalSpy repairs(fArchive, &TfArchive::damagedFile);
+        int gamma = 0;
+        const auto damaged = damagedGamma(damage, gamma);
+        {
+            // An archive of its own, so that the order of the others stays the first one.
+            TfArchive sorted(settings(), notes());
+            sorted.setCapts();
+            sorted.JvDBGrid1TitleClick(ArchiveModel::HeadColumn);
+            QCOMPARE(ArchiveRows::listedHeads(sorted), byTitle);
+        }
+        openArchive(3);
+        if (!search.isEmpty()) {
+            control<QLineEdit>("edFind")->setText(search);
+            QTest::mouseClick(control<QToolButton>("bFind"), Qt::LeftButton);
+            QCOMPARE(control<QLabel>("lbResultCount")->text(), result);
+        }
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive), listed);
+        // Marked: in italics, with a hint. The plain text is read only by a search.
+        const int row = fArchive->model()->rowsOf({gamma}).value(0);
+        for (int at = 0; at < fArchive->model()->rowCount(); ++at) {
+            const QModelIndex title = fArchive->model()->index(at, ArchiveModel::HeadColumn);
+            const bool marked = at == row && (damage == "formatted text" || !search.isEmpty());
+            QCOMPARE(title.data(Qt::FontRole).value<QFont>().italic(), marked);
+            QCOMPARE(title.data(Qt::ToolTipRole)
+                         .toString()
+                         .contains(QStringLiteral("This note cannot be read whole")),
+                     marked);
+        }
+        selectRows({row});
+        TfSObject *preview = fArchive->preview();
+        QVERIFY(preview);
+        QCOMPARE(preview->id(), gamma);
+        QCOMPARE(preview->lbTag(), 3);
+        QVERIFY2(preview->sObject()->funcobj->toPlainText().startsWith(previewed),
+                 qPrintable(preview->sObject()->funcobj->toPlainText().left(80)));
+        QVERIFY2(m_boxes.shown().isEmpty(), qPrintable(m_boxes.shown().join(QLatin1Char('|'))));
+        QCOMPARE(repairs.size(), 0);
+    }
+
+    // Restoring or deleting a note the damaged file does not give whole leads to the repair of
+    // the file, and to no other message. The note selected above it is restored or deleted
+    // first; the damaged one stays as it is.
+    void damagedNoteLeadsToTheRepair_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("way"); // "Restore", "Delete" or "Ctrl+Delete"
+        for (const char *damage : {"formatted text", "plain text"}) {
+            for (const char *way : {"Restore", "Delete", "Ctrl+Delete"})
+                QTest::addRow("%s, %s", damage, way) << damage << way;
+        }
+    }
+    void damagedNoteLeadsToTheRepair()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, way);
+        QSignalSpy repairs(fArchive, &TfArchive::damagedFile);
+        int gamma = 0;
+        const auto damaged = damagedGamma(damage, gamma);
+        openArchive(3);
+        selectRows({0, 1});
+        const int listed = int(notes().listSObjects().size());
+        if (way == QLatin1String("Ctrl+Delete")) {
+            m_boxes.next(BoxAnswers::accept());
+            fArchive->grid()->setFocus();
+            QTest::keyClick(fArchive->grid(), Qt::Key_Delete, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(control<QToolButton>(way == "Restore" ? "bRestore" : "bDelete"),
+                              Qt::LeftButton);
+        }
+        QCOMPARE(repairs.size(), 1);
+        QCOMPARE(m_boxes.boxes().size(), way == QLatin1String("Ctrl+Delete") ? 1 : 0);
+        const bool restore = way == QLatin1String("Restore");
+        const int alpha = gamma - 1;
+        QCOMPARE(noteRows(alpha), restore ? 1 : 0);
+        QCOMPARE(openWindows(alpha).size(), restore ? 1 : 0);
+        QCOMPARE(arch(gamma), 1);
+        QCOMPARE(noteRows(gamma), 1);
+        QCOMPARE(openWindows(gamma).size(), 0);
+        QCOMPARE(notes().listSObjects().size(), listed + (restore ? 1 : 0));
+    }
+
+    // A search that cannot read the list at all leads to the repair, and leaves no note and no
+    // count of an earlier list.
+    void unreadableListLeadsToTheRepair()
+    {
+        QSignalSpy repairs(fArchive, &TfArchive::damagedFile);
+        for (const char *head : {"first", "second"})
+            ArchiveRows::insert({QLatin1String(head), QLatin1String(head)});
+        openArchive(2);
+        control<QLineEdit>("edFind")->setText(QStringLiteral("first"));
+        QTest::mouseClick(control<QToolButton>("bFind"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>("lbResultCount")->text(), QStringLiteral("  Found: 1"));
+        const QString path = m_dir.filePath(QStringLiteral("tackly.mdb"));
+        // The notes' rows share one page, the table's only one.
+        const DamagedPage damaged(path, DamagedDb::rootPage(path, QStringLiteral("objects")));
+        QTest::mouseClick(control<QToolButton>("bFind"), Qt::LeftButton);
+        QCOMPARE(repairs.size(), 1);
+        QVERIFY2(m_boxes.shown().isEmpty(), qPrintable(m_boxes.shown().join(QLatin1Char('|'))));
+        QCOMPARE(fArchive->model()->rowCount(), 0);
+        QVERIFY(!fArchive->preview());
+        QCOMPARE(control<QLabel>("lbResultCount")->text(), QString());
     }
 
     // Building the preview lets no other event run in between.
