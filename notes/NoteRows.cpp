@@ -178,20 +178,21 @@ std::unique_ptr<TDataSet> archivedNotes(const QString &columns, const QString &s
 QList<int> archivedNoteIds()
 {
     QList<int> ids;
-    const auto ds = pDB->QRY(QStringLiteral("select nid_object from objects where arch=1"));
+    const auto ds =
+        pDB->QRY(QStringLiteral("select nid_object from objects where arch=1 order by nid_object"));
     for (ds->First(); !ds->Eof(); ds->Next())
         ids.append(ds->Fields(0).AsInteger());
     return ids;
 }
 
-bool archivedNoteReadable(int id, const QString &columns, const QString &searchClause,
-                          const TVals &searchValues)
+bool archivedNotesReadable(int first, int last, const QString &columns, const QString &searchClause,
+                           const TVals &searchValues)
 {
-    TVals values{id};
+    TVals values{first, last};
     values.append(searchValues);
     try {
         pDB->QRY(QStringLiteral("select ") + columns +
-                     QStringLiteral(" from objects where nid_object=? ") +
+                     QStringLiteral(" from objects where arch=1 and nid_object between ? and ? ") +
                      (searchClause.isEmpty() ? QString() : QStringLiteral("and ") + searchClause),
                  QString(), values);
     } catch (const EDamagedDatabase &) {

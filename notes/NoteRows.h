@@ -112,14 +112,15 @@ std::unique_ptr<TDataSet> archivedNotes(const QString &columns, const QString &s
                                         const TVals &searchValues, const QString &orderClause,
                                         const QList<int> &unsearchable = {});
 
-// The keys of the archived notes, read from the first part of their rows alone, which a damaged
-// page further on in a row does not take.
+// The keys of the archived notes in ascending order, read from the first part of their rows
+// alone, which a damaged page further on in a row does not take.
 QList<int> archivedNoteIds();
 
-// Whether the archive's list can read archived note id: the columns, and what searchClause (with
-// its values) tests. False when the damaged file cannot give them; any other error is raised.
-bool archivedNoteReadable(int id, const QString &columns, const QString &searchClause = QString(),
-                          const TVals &searchValues = {});
+// Whether the archive's list can read the archived notes with keys from first to last: the
+// columns of those searchClause (with its values) finds, and what it tests. False when the
+// damaged file cannot give them; any other error is raised.
+bool archivedNotesReadable(int first, int last, const QString &columns,
+                           const QString &searchClause = QString(), const TVals &searchValues = {});
 
 // A statement's test whether nid_object is one of ids (false for none). The keys are the
 // program's own numbers, written into the statement.

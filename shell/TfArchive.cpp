@@ -28,6 +28,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -50,6 +52,30 @@ void setHint(QWidget *control, const QString &key, const QString &fallback = QSt
 QIcon buttonIcon(const QWidget *owner, const char *themeName, QStyle::StandardPixmap fallback)
 {
     return QIcon::fromTheme(QLatin1String(themeName), owner->style()->standardIcon(fallback));
+}
+
+// The keys among ids (ascending) whose rows readable(first, last) cannot read, found by halving
+// the range: a range that reads whole costs one statement, however many notes it holds.
+QList<int> unreadableAmong(const QList<int> &ids,
+                           const std::function<bool(int first, int last)> &readable)
+{
+    QList<int> found;
+    QList<std::pair<qsizetype, qsizetype>> ranges; // of positions in ids, the next one last
+    if (!ids.isEmpty())
+        ranges.append({0, ids.size() - 1});
+    while (!ranges.isEmpty()) {
+        const auto [from, to] = ranges.takeLast();
+        if (readable(ids.at(from), ids.at(to)))
+            continue;
+        if (from == to) {
+            found.append(ids.at(from));
+            continue;
+        }
+        const qsizetype middle = from + (to - from) / 2;
+        ranges.append({middle + 1, to});
+        ranges.append({from, middle});
+    }
+    return found;
 }
 
 } // namespace
@@ -234,21 +260,17 @@ std::unique_ptr<TDataSet> TfArchive::archivedList() const
         // The statement stops at the first row the file does not give.
         qCWarning(lcShell, "the archive is read note by note: %s", qPrintable(damage.message()));
     }
-    const bool searching = !searchClause.isEmpty();
-    QList<int> headless;
-    QList<int> unsearchable; // listed whatever the search finds: it cannot look into them
-    for (int id : archivedNoteIds()) {
-        if (!archivedNoteReadable(id, ArchiveModel::selectList())) {
-            headless.append(id);
-            if (searching)
-                unsearchable.append(id);
-        } else if (searching &&
-                   !archivedNoteReadable(id, QStringLiteral("1"), searchClause, m_searchValues)) {
-            unsearchable.append(id);
-        }
+    const QString columns = ArchiveModel::selectList();
+    // Listed whatever the search finds: it cannot look into them. The search reads the heads.
+    const QList<int> damaged = unreadableAmong(archivedNoteIds(), [&](int first, int last) {
+        return archivedNotesReadable(first, last, columns, searchClause, m_searchValues);
+    });
+    QList<int> headless = damaged;
+    if (!searchClause.isEmpty()) {
+        headless.removeIf([&](int id) { return archivedNotesReadable(id, id, columns); });
     }
-    return archivedNotes(ArchiveModel::selectList(headless, searching ? unsearchable : headless),
-                         searchClause, m_searchValues, orderClause, unsearchable);
+    return archivedNotes(ArchiveModel::selectList(headless, damaged), searchClause, m_searchValues,
+                         orderClause, damaged);
 }
 
 void TfArchive::selectNotes(const QList<int> &ids, int current)

@@ -59,19 +59,20 @@ int arch(int id)
     return count(QStringLiteral("select arch from objects where nid_object=?"), id);
 }
 
-// A page of the open database file damaged for as long as it lives; then the file is as it was.
+// Pages of the open database file damaged for as long as it lives; then the file is as it was.
 // A new change counter makes the connection read its pages again each time.
 class DamagedPage
 {
 public:
-    DamagedPage(const QString &path, int page)
+    DamagedPage(const QString &path, const QList<int> &pages)
         : m_path(path)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             qFatal("cannot read %s", qPrintable(path));
         m_sound = file.readAll();
-        DamagedDb::damagePage(path, page);
+        for (int page : pages)
+            DamagedDb::damagePage(path, page);
         DamagedDb::overwrite(path, 1, 24, "\x7f\x7f\x7f\x7f");
     }
     ~DamagedPage() { DamagedDb::overwrite(m_path, 1, 0, m_sound); }
@@ -156,24 +157,31 @@ class TestArchiveNotes : public QObject
 
     // The notes of the tests of a damaged note, stored in this order: "Alpha" and "Beta" whole,
     // and between them "Gamma" (colour 3), whose formatted text and plain text take several
-    // pages each. One page of Gamma's row is damaged: in the middle of its formatted text
-    // ("formatted text", which takes the title stored after it too) or in the middle of its
-    // plain text ("plain text"). The note's key goes to gamma.
-    std::unique_ptr<DamagedPage> damagedGamma(const QString &damage, int &gamma)
+    // pages each; with delta, after them "Delta", a note like Gamma. One page of each long
+    // note's row is damaged: in the middle of its formatted text ("formatted text", which takes
+    // the title stored after it too) or in the middle of its plain text ("plain text"). Gamma's
+    // key goes to gamma; Delta's is gamma + 2.
+    std::unique_ptr<DamagedPage> damagedGamma(const QString &damage, int &gamma, bool delta = false)
     {
+        const QString text =
+            QStringLiteral("\r\n") + QStringLiteral("more text\r\n").repeated(2000);
         ArchiveRows::insert({QStringLiteral("Alpha"), QStringLiteral("Alpha garden")});
-        Note note{QStringLiteral("Gamma"),
-                  QStringLiteral("Gamma\r\n") + QStringLiteral("more text\r\n").repeated(2000), 3};
-        gamma = ArchiveRows::insert(note);
+        gamma = ArchiveRows::insert({QStringLiteral("Gamma"), QStringLiteral("Gamma") + text, 3});
         ArchiveRows::insert({QStringLiteral("Beta"), QStringLiteral("Beta")});
+        if (delta)
+            ArchiveRows::insert({QStringLiteral("Delta"), QStringLiteral("Delta") + text});
         const QString path = m_dir.filePath(QStringLiteral("tackly.mdb"));
-        // Gamma's row is the only one with overflow pages: they are its chain, in order.
-        const QList<int> chain = DamagedDb::overflowPages(path, QStringLiteral("objects"));
-        if (chain.size() < 8)
-            qFatal("the note takes only %d pages", int(chain.size()));
-        const int page =
-            damage == QLatin1String("formatted text") ? chain.at(1) : chain.at(chain.size() - 2);
-        return std::make_unique<DamagedPage>(path, page);
+        // The long notes' rows are the only ones with overflow pages: their chains, in order.
+        const QList<int> pages = DamagedDb::overflowPages(path, QStringLiteral("objects"));
+        const qsizetype length = pages.size() / (delta ? 2 : 1);
+        if (length < 8)
+            qFatal("a note takes only %d pages", int(length));
+        QList<int> damaged;
+        for (qsizetype start = 0; start < pages.size(); start += length) {
+            damaged.append(
+                pages.at(start + (damage == QLatin1String("formatted text") ? 1 : length - 2)));
+        }
+        return std::make_unique<DamagedPage>(path, damaged);
     }
 
 private slots:
@@ -308,6 +316,7 @@ private slots:
     void damagedNoteIsListed_data()
     {
         QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("delta");     // Delta is damaged too
         QTest::addColumn<QString>("search"); // in titles and texts; empty: none
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QString>("result");      // the result line of a search
@@ -315,24 +324,34 @@ private slots:
         QTest::addColumn<QString>("previewed");   // the start of Gamma's preview
         const QString unreadable = QStringLiteral("The text of this note cannot be read");
         const QStringList byTitle{"Beta", "Alpha", "Damaged note"};
+        // clang-format off
         QTest::newRow("formatted text")
-            << "formatted text"
-            << "" << QStringList{"Alpha", "Damaged note", "Beta"} << "" << byTitle << unreadable;
-        QTest::newRow("formatted text, search") << "formatted text"
-                                                << "garden" << QStringList{"Alpha", "Damaged note"}
-                                                << "  Found: 2" << byTitle << unreadable;
+            << "formatted text" << false << ""
+            << QStringList{"Alpha", "Damaged note", "Beta"} << "" << byTitle << unreadable;
+        QTest::newRow("formatted text, search")
+            << "formatted text" << false << "garden"
+            << QStringList{"Alpha", "Damaged note"} << "  Found: 2" << byTitle << unreadable;
+        QTest::newRow("formatted text, two notes")
+            << "formatted text" << true << ""
+            << QStringList{"Alpha", "Damaged note", "Beta", "Damaged note"} << ""
+            << (byTitle + QStringList{"Damaged note"}) << unreadable;
         const QStringList wholeTitles{"Gamma", "Beta", "Alpha"};
         const QString formatted = QStringLiteral("Gamma\nmore text");
         QTest::newRow("plain text")
-            << "plain text"
-            << "" << QStringList{"Alpha", "Gamma", "Beta"} << "" << wholeTitles << formatted;
-        QTest::newRow("plain text, search") << "plain text"
-                                            << "garden" << QStringList{"Alpha", "Gamma"}
-                                            << "  Found: 2" << wholeTitles << formatted;
+            << "plain text" << false << ""
+            << QStringList{"Alpha", "Gamma", "Beta"} << "" << wholeTitles << formatted;
+        QTest::newRow("plain text, search")
+            << "plain text" << false << "garden"
+            << QStringList{"Alpha", "Gamma"} << "  Found: 2" << wholeTitles << formatted;
+        QTest::newRow("plain text, two notes, search")
+            << "plain text" << true << "garden"
+            << QStringList{"Alpha", "Gamma", "Delta"} << "  Found: 3" << QStringList{"Gamma", "Delta", "Beta", "Alpha"} << formatted;
+        // clang-format on
     }
     void damagedNoteIsListed()
     {
         QFETCH(QString, damage);
+        QFETCH(bool, delta);
         QFETCH(QString, search);
         QFETCH(QStringList, listed);
         QFETCH(QString, result);
@@ -340,7 +359,7 @@ private slots:
         QFETCH(QString, previewed);
         QSignalSpy repairs(fArchive, &TfArchive::damagedFile);
         int gamma = 0;
-        const auto damaged = damagedGamma(damage, gamma);
+        const auto damaged = damagedGamma(damage, gamma, delta);
         {
             // An archive of its own, so that the order of the others stays the first one.
             TfArchive sorted(settings(), notes());
@@ -348,7 +367,7 @@ private slots:
             sorted.JvDBGrid1TitleClick(ArchiveModel::HeadColumn);
             QCOMPARE(ArchiveRows::listedHeads(sorted), byTitle);
         }
-        openArchive(3);
+        openArchive(int(byTitle.size()));
         if (!search.isEmpty()) {
             control<QLineEdit>("edFind")->setText(search);
             QTest::mouseClick(control<QToolButton>("bFind"), Qt::LeftButton);
@@ -356,17 +375,18 @@ private slots:
         }
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), listed);
         // Marked: in italics, with a hint. The plain text is read only by a search.
-        const int row = fArchive->model()->rowsOf({gamma}).value(0);
+        const QList<int> rows = fArchive->model()->rowsOf({gamma, gamma + 2});
         for (int at = 0; at < fArchive->model()->rowCount(); ++at) {
             const QModelIndex title = fArchive->model()->index(at, ArchiveModel::HeadColumn);
-            const bool marked = at == row && (damage == "formatted text" || !search.isEmpty());
+            const bool marked =
+                rows.contains(at) && (damage == "formatted text" || !search.isEmpty());
             QCOMPARE(title.data(Qt::FontRole).value<QFont>().italic(), marked);
             QCOMPARE(title.data(Qt::ToolTipRole)
                          .toString()
                          .contains(QStringLiteral("This note cannot be read whole")),
                      marked);
         }
-        selectRows({row});
+        selectRows({rows.first()});
         TfSObject *preview = fArchive->preview();
         QVERIFY(preview);
         QCOMPARE(preview->id(), gamma);
@@ -432,7 +452,7 @@ private slots:
         QCOMPARE(control<QLabel>("lbResultCount")->text(), QStringLiteral("  Found: 1"));
         const QString path = m_dir.filePath(QStringLiteral("tackly.mdb"));
         // The notes' rows share one page, the table's only one.
-        const DamagedPage damaged(path, DamagedDb::rootPage(path, QStringLiteral("objects")));
+        const DamagedPage damaged(path, {DamagedDb::rootPage(path, QStringLiteral("objects"))});
         QTest::mouseClick(control<QToolButton>("bFind"), Qt::LeftButton);
         QCOMPARE(repairs.size(), 1);
         QVERIFY2(m_boxes.shown().isEmpty(), qPrintable(m_boxes.shown().join(QLatin1Char('|'))));
