@@ -166,7 +166,7 @@ int main(int argc, char **argv)
     appStarted = true;
     objectsLoaded = true;
     auto *hotKeys = static_cast<FakeHotKeys *>(Main->hotKeys());
-    // After the start, which reads every row.
+    // Once the forms are made: damage found while the program starts is repaired first.
     if (damaged) {
         if (!damageLongNote(dir.filePath(QStringLiteral("tackly.mdb"))))
             return 1;
