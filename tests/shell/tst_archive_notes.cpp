@@ -156,17 +156,18 @@ class TestArchiveNotes : public QObject
     }
 
     // The notes of the tests of a damaged note, stored in this order: "Alpha" and "Beta" whole,
-    // and between them "Gamma" (colour 3), whose formatted text and plain text take several
-    // pages each; with delta, after them "Delta", a note like Gamma. One page of each long
-    // note's row is damaged: in the middle of its formatted text ("formatted text", which takes
-    // the title stored after it too) or in the middle of its plain text ("plain text"). Gamma's
-    // key goes to gamma; Delta's is gamma + 2.
+    // and between them "Gamma" (colour 3, with a picture), whose formatted text and plain text
+    // take several pages each; with delta, after them "Delta", a note like Gamma. One page of each
+    // long note's row is damaged: in the middle of its formatted text ("formatted text", which
+    // takes the title stored after it too) or in the middle of its plain text ("plain text").
+    // Gamma's key goes to gamma; Delta's is gamma + 2.
     std::unique_ptr<DamagedPage> damagedGamma(const QString &damage, int &gamma, bool delta = false)
     {
         const QString text =
             QStringLiteral("\r\n") + QStringLiteral("more text\r\n").repeated(2000);
         ArchiveRows::insert({QStringLiteral("Alpha"), QStringLiteral("Alpha garden")});
         gamma = ArchiveRows::insert({QStringLiteral("Gamma"), QStringLiteral("Gamma") + text, 3});
+        ArchiveRows::addPicture(gamma);
         ArchiveRows::insert({QStringLiteral("Beta"), QStringLiteral("Beta")});
         if (delta)
             ArchiveRows::insert({QStringLiteral("Delta"), QStringLiteral("Delta") + text});
@@ -391,6 +392,8 @@ private slots:
         QVERIFY(preview);
         QCOMPARE(preview->id(), gamma);
         QCOMPARE(preview->lbTag(), 3);
+        // Its picture is stored apart from its row.
+        QVERIFY(!preview->sObject()->form->pnScroller->isHidden());
         QVERIFY2(preview->sObject()->funcobj->toPlainText().startsWith(previewed),
                  qPrintable(preview->sObject()->funcobj->toPlainText().left(80)));
         QVERIFY2(m_boxes.shown().isEmpty(), qPrintable(m_boxes.shown().join(QLatin1Char('|'))));
