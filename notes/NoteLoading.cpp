@@ -16,6 +16,21 @@
 #include <QLabel>
 #include <QLayout>
 
+namespace {
+
+// The pictures of a preview whose text could not be read: they are stored apart from it.
+void previewPictures(TFunctional &content, int id)
+{
+    try {
+        content.form->readPictures(content.funcobj);
+    } catch (const EDamagedDatabase &e) {
+        qCWarning(lcNotes, "the pictures of note %d cannot be read: %s", id,
+                  qPrintable(e.message()));
+    }
+}
+
+} // namespace
+
 int TfSObject::rowAttribute(TDataSet &row, const char *column, int fallback)
 {
     TField field = row.FieldByName(QLatin1String(column));
@@ -80,10 +95,12 @@ void TfSObject::loadPreview(int id, TDataSet *row)
         m_sObject->readData();
     } catch (const EDamagedDatabase &e) {
         qCWarning(lcNotes, "note %d cannot be read whole: %s", id, qPrintable(e.message()));
-        if (m_sObject->funcobj->document()->isEmpty())
+        if (m_sObject->funcobj->document()->isEmpty()) {
             m_sObject->funcobj->setPlainText(langText(
                 QStringLiteral("2208"),
                 QStringLiteral("The text of this note cannot be read: the database is damaged.")));
+            previewPictures(*m_sObject, id);
+        }
     }
     m_sObject->funcobj->setReadOnly(true);
 }

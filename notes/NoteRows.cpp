@@ -1,5 +1,6 @@
 #include "NoteRows.h"
 
+#include "Errors.h"
 #include "TDataSet.h"
 #include "TpDB.h"
 #include "Transaction.h"
@@ -16,6 +17,13 @@ const QString StripHeightUpdate =
 std::unique_ptr<TDataSet> noteRow(int id)
 {
     return pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
+}
+
+QByteArray noteText(int id)
+{
+    const auto ds =
+        pDB->QRY(QStringLiteral("select data from objects where nid_object=?"), QString(), {id});
+    return ds->IsEmpty() ? QByteArray() : ds->Fields(0).SaveToBytes();
 }
 
 void deleteNoteRows(int id)
@@ -143,25 +151,75 @@ QString archiveSearchClause(const QString &pattern, bool headsOnly, TVals &value
 {
     if (headsOnly) {
         values = {pattern};
-        return QStringLiteral("and head like ?");
+        return QStringLiteral("head like ?");
     }
     values = {pattern, pattern};
-    return QStringLiteral("and (head like ? or tData like ?)");
+    return QStringLiteral("(head like ? or tData like ?)");
 }
 
 std::unique_ptr<TDataSet> archivedNotes(const QString &columns, const QString &searchClause,
-                                        const TVals &searchValues, const QString &orderClause)
+                                        const TVals &searchValues, const QString &orderClause,
+                                        const QList<int> &unsearchable)
 {
+    QString condition;
+    if (!searchClause.isEmpty()) {
+        // The condition is never tested on those rows (a case goes no further than its answer).
+        condition = unsearchable.isEmpty()
+                        ? QStringLiteral("and ") + searchClause
+                        : QStringLiteral("and case when ") + noteKeysTest(unsearchable) +
+                              QStringLiteral(" then 1 else ") + searchClause +
+                              QStringLiteral(" end");
+    }
     return pDB->QRY(QStringLiteral("select ") + columns +
-                        QStringLiteral(" from objects where arch=1 ") + searchClause +
+                        QStringLiteral(" from objects where arch=1 ") + condition +
                         QStringLiteral(" order by ") + orderClause,
                     QString(), searchValues);
 }
 
+QList<int> archivedNoteIds()
+{
+    QList<int> ids;
+    const auto ds =
+        pDB->QRY(QStringLiteral("select nid_object from objects where arch=1 order by nid_object"));
+    for (ds->First(); !ds->Eof(); ds->Next())
+        ids.append(ds->Fields(0).AsInteger());
+    return ids;
+}
+
+bool archivedNotesReadable(int first, int last, const QString &columns, const QString &searchClause,
+                           const TVals &searchValues)
+{
+    TVals values{first, last};
+    values.append(searchValues);
+    try {
+        pDB->QRY(QStringLiteral("select ") + columns +
+                     QStringLiteral(" from objects where arch=1 and nid_object between ? and ? ") +
+                     (searchClause.isEmpty() ? QString() : QStringLiteral("and ") + searchClause),
+                 QString(), values);
+    } catch (const EDamagedDatabase &) {
+        return false;
+    }
+    return true;
+}
+
+QString noteKeysTest(const QList<int> &ids)
+{
+    QStringList keys;
+    for (int id : ids)
+        keys.append(QString::number(id));
+    return QStringLiteral("nid_object in (") + keys.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
 std::unique_ptr<TDataSet> previewRow(int id)
 {
-    return pDB->QRY(QStringLiteral("select cl, PictureHeight from objects where nid_object=?"),
-                    QString(), {id});
+    try {
+        return pDB->QRY(QStringLiteral("select cl, PictureHeight from objects where nid_object=?"),
+                        QString(), {id});
+    } catch (const EDamagedDatabase &) {
+        return pDB->QRY(
+            QStringLiteral("select cl, null as PictureHeight from objects where nid_object=?"),
+            QString(), {id});
+    }
 }
 
 bool isArchived(int id)

@@ -20,6 +20,10 @@ class Transaction;
 // The stored row of note id (empty when the row is gone), open for editing its columns.
 std::unique_ptr<TDataSet> noteRow(int id);
 
+// The formatted text (data) of note id alone; empty when the row is gone or holds none. A damaged
+// page further on in the row (the plain text) does not take it.
+QByteArray noteText(int id);
+
 // Removes note id for good: its objects row and its pictures rows, together or not at all.
 // Raises the store's error when that fails.
 void deleteNoteRows(int id);
@@ -101,12 +105,30 @@ QString archiveSearchClause(const QString &pattern, bool headsOnly, TVals &value
 
 // The archive's list in one statement: the columns of every archived note that searchClause
 // (made by archiveSearchClause, or empty for all) finds with its values, ordered by
-// orderClause. columns and orderClause name stored columns from a fixed list, never input.
+// orderClause. The notes in unsearchable are listed whatever searchClause says: their rows
+// cannot be read as far as it tests. columns and orderClause name stored columns from a fixed
+// list, never input.
 std::unique_ptr<TDataSet> archivedNotes(const QString &columns, const QString &searchClause,
-                                        const TVals &searchValues, const QString &orderClause);
+                                        const TVals &searchValues, const QString &orderClause,
+                                        const QList<int> &unsearchable = {});
+
+// The keys of the archived notes in ascending order, read from the first part of their rows
+// alone, which a damaged page further on in a row does not take.
+QList<int> archivedNoteIds();
+
+// Whether the archive's list can read the archived notes with keys from first to last: the
+// columns of those searchClause (with its values) finds, and what it tests. False when the
+// damaged file cannot give them; any other error is raised.
+bool archivedNotesReadable(int first, int last, const QString &columns,
+                           const QString &searchClause = QString(), const TVals &searchValues = {});
+
+// A statement's test whether nid_object is one of ids (false for none). The keys are the
+// program's own numbers, written into the statement.
+QString noteKeysTest(const QList<int> &ids);
 
 // What the archive's preview of note id needs before its text: cl and PictureHeight; empty
-// when the row is gone.
+// when the row is gone. PictureHeight is stored last: where the damaged file cannot give the end
+// of the row, it reads null (the strip's usual height) and cl is read all the same.
 std::unique_ptr<TDataSet> previewRow(int id);
 
 // Whether note id is stored as archived (its row may have changed since the list was read).

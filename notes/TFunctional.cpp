@@ -124,8 +124,7 @@ TFunctional::~TFunctional()
 
 void TFunctional::readData()
 {
-    const auto ds = noteRow(idObj);
-    const QByteArray data = ds->FieldByName(QStringLiteral("data")).SaveToBytes();
+    const QByteArray data = noteText(idObj);
     if (!data.isEmpty())
         Rtf::read(data, funcobj->document(), m_noteFormat);
     // The note opens at its start, and what is typed there takes the format found there.

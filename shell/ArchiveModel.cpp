@@ -1,6 +1,7 @@
 #include "ArchiveModel.h"
 
 #include "Glyphs.h"
+#include "NoteRows.h"
 #include "SqlFunctions.h"
 #include "TDataSet.h"
 
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace {
@@ -46,11 +48,19 @@ QString ArchiveModel::sortKey(int column)
     return field + QStringLiteral(" collate ") + QLatin1String(CaselessCollation);
 }
 
-QString ArchiveModel::selectList()
+QString ArchiveModel::selectList(const QList<int> &headless, const QList<int> &damaged)
 {
     QStringList columns{QStringLiteral("nid_object")};
     for (int column = 0; column < ColumnCount; ++column)
         columns.append(fieldName(column));
+    if (!headless.isEmpty()) {
+        // The head is stored after the formatted text, on the pages a damaged row can lose; the
+        // columns before it are in the row's first part. The list is sorted by this column too.
+        columns.last() = QStringLiteral("case when ") + noteKeysTest(headless) +
+                         QStringLiteral(" then null else head end as head");
+    }
+    if (!damaged.isEmpty())
+        columns.append(noteKeysTest(damaged) + QStringLiteral(" as damaged"));
     return columns.join(QStringLiteral(", "));
 }
 
@@ -58,6 +68,7 @@ void ArchiveModel::read(TDataSet &ds)
 {
     QList<ArchiveRow> rows;
     rows.reserve(ds.RecordCount());
+    const bool damaged = ds.HasField(QStringLiteral("damaged"));
     for (ds.First(); !ds.Eof(); ds.Next()) {
         ArchiveRow row;
         row.id = ds.FieldByName(QStringLiteral("nid_object")).AsInteger();
@@ -65,6 +76,7 @@ void ArchiveModel::read(TDataSet &ds)
         row.created = storedDate(ds.FieldByName(fieldName(CreatedColumn)));
         row.changed = storedDate(ds.FieldByName(fieldName(ChangedColumn)));
         row.head = ds.FieldByName(fieldName(HeadColumn)).AsString();
+        row.damaged = damaged && ds.FieldByName(QStringLiteral("damaged")).AsInteger() != 0;
         rows.append(row);
     }
     beginResetModel();
@@ -147,7 +159,16 @@ QVariant ArchiveModel::data(const QModelIndex &index, int role) const
         case ChangedColumn:
             return row.changed.toString(QStringLiteral("dd.MM.yyyy"));
         case HeadColumn:
-            return row.head;
+            return row.damaged && row.head.isEmpty() ? m_damagedTitle : row.head;
+        }
+        break;
+    case Qt::ToolTipRole:
+        return row.damaged ? m_damagedHint : QVariant();
+    case Qt::FontRole:
+        if (row.damaged) {
+            QFont font;
+            font.setItalic(true);
+            return font;
         }
         break;
     default:
@@ -177,6 +198,15 @@ bool ArchiveModel::setHeaderData(int section, Qt::Orientation orientation, const
     m_titles[section] = value.toString();
     emit headerDataChanged(orientation, section, section);
     return true;
+}
+
+void ArchiveModel::setDamagedTexts(const QString &title, const QString &hint)
+{
+    m_damagedTitle = title;
+    // As rich text, the hint wraps instead of running across the screen.
+    m_damagedHint = Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 void ArchiveColorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

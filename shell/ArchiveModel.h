@@ -17,10 +17,12 @@ struct ArchiveRow
     QDate created;
     QDate changed;
     QString head;
+    bool damaged = false; // the damaged file does not give the row as far as the list reads it
 };
 
 // The rows of the archive window's list: the key and the four shown columns of each archived
-// note, never its text or pictures.
+// note, never its text or pictures. A note whose row the damaged file does not give whole is
+// listed all the same, marked as damaged.
 class ArchiveModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -38,8 +40,9 @@ public:
     // What the list is ordered by for a column: its stored column, a text compared without
     // regard to case.
     static QString sortKey(int column);
-    // The columns a list statement selects, the key first.
-    static QString selectList();
+    // The columns a list statement selects, the key first. The heads of the notes in headless
+    // are not read (the damaged file cannot give them), and the notes in damaged are marked so.
+    static QString selectList(const QList<int> &headless = {}, const QList<int> &damaged = {});
 
     // Replaces the rows by those of ds, from its first row on.
     void read(TDataSet &ds);
@@ -61,10 +64,14 @@ public:
     // Column titles (display role); the colour column keeps none.
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role = Qt::EditRole) override;
+    // What a damaged note shows: its title when none can be read, and the hint on its row.
+    void setDamagedTexts(const QString &title, const QString &hint);
 
 private:
     QList<ArchiveRow> m_rows;
     QString m_titles[ColumnCount];
+    QString m_damagedTitle;
+    QString m_damagedHint;
 };
 
 // Paints the colour column: the note's colour swatch, or the number when it has no colour of

@@ -17,6 +17,9 @@ public:
 
 signals:
     void activated();
+    // The form became active again while it stayed the program's focused form: the focus came
+    // back to it from another program (not from one of the program's boxes).
+    void returned();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -25,4 +28,6 @@ private:
     QWidget *m_form;
     bool m_shown = false;           // shown and not yet activated since
     QPointer<QWidget> m_lastActive; // the program's window that last had the focus
+    bool m_afterBox = false;        // a box had the focus since
+    bool m_active = false;          // the form has the focus
 };

@@ -60,6 +60,9 @@ void createForms(std::unique_ptr<HotKeys> hotKeys, std::unique_ptr<Shell> shell)
                      Qt::UniqueConnection);
     create(fFunctional, Main->settings);
     create(fArchive, Main->settings, *Main->notes);
+    // A note the archive cannot restore or delete for damage leads to the repair of the file.
+    QObject::connect(fArchive, &TfArchive::damagedFile, Main, &TMain::repairDamagedFile,
+                     Qt::UniqueConnection);
     create(fChoiceDelete);
     create(fHelp, Main->settings);
     create(fMesageDlg);

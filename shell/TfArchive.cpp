@@ -29,6 +29,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,30 @@ void setHint(QWidget *control, const QString &key, const QString &fallback = QSt
 QIcon buttonIcon(const QWidget *owner, const char *themeName, QStyle::StandardPixmap fallback)
 {
     return QIcon::fromTheme(QLatin1String(themeName), owner->style()->standardIcon(fallback));
+}
+
+// The keys among ids (ascending) whose rows readable(first, last) cannot read, found by halving
+// the range: a range that reads whole costs one statement, however many notes it holds.
+QList<int> unreadableAmong(const QList<int> &ids,
+                           const std::function<bool(int first, int last)> &readable)
+{
+    QList<int> found;
+    QList<std::pair<qsizetype, qsizetype>> ranges; // of positions in ids, the next one last
+    if (!ids.isEmpty())
+        ranges.append({0, ids.size() - 1});
+    while (!ranges.isEmpty()) {
+        const auto [from, to] = ranges.takeLast();
+        if (readable(ids.at(from), ids.at(to)))
+            continue;
+        if (from == to) {
+            found.append(ids.at(from));
+            continue;
+        }
+        const qsizetype middle = from + (to - from) / 2;
+        ranges.append({middle + 1, to});
+        ranges.append({from, middle});
+    }
+    return found;
 }
 
 } // namespace
@@ -117,8 +143,9 @@ TfArchive::TfArchive(Settings &settings, NoteList &notes, QWidget *parent)
     Timer1->setInterval(AutoCloseMs);
     connect(Timer1, &QTimer::timeout, this, &TfArchive::Timer1Timer);
 
-    connectGuarded(new FormActivation(this), &FormActivation::activated, this,
-                   &TfArchive::FormActivate);
+    auto *activation = new FormActivation(this);
+    connectGuarded(activation, &FormActivation::activated, this, &TfArchive::FormActivate);
+    connectGuarded(activation, &FormActivation::returned, this, &TfArchive::FormReturn);
     new AboveNotes(this);
 }
 
@@ -151,6 +178,12 @@ void TfArchive::setCapts()
                            langText(QStringLiteral("2102")));
     m_model->setHeaderData(ArchiveModel::HeadColumn, Qt::Horizontal,
                            langText(QStringLiteral("2103")));
+    m_model->setDamagedTexts(
+        langText(QStringLiteral("15300"), QStringLiteral("Damaged note")),
+        langText(QStringLiteral("15301"),
+                 QStringLiteral("This note cannot be read whole: the database is damaged. "
+                                "Restoring or deleting it restarts Tackly to repair the "
+                                "database.")));
 }
 
 void TfArchive::writeResultCount()
@@ -188,13 +221,23 @@ void TfArchive::readList()
 {
     const QList<int> selected = selectedNotes();
     const int current = m_model->noteId(grid()->selectionModel()->currentIndex().row());
-    std::unique_ptr<TDataSet> ds;
-    try {
-        ds = archivedNotes(ArchiveModel::selectList(), searchClause, m_searchValues, orderClause);
-    } catch (...) {
-        // The list stays empty until it is read again.
+    // The list stays empty until it is read again, with no count of another list beside it.
+    const auto notRead = [this] {
+        m_listRead = false;
         m_model->clear();
         destroyFSObject();
+        ui->lbResultCount->clear();
+    };
+    std::unique_ptr<TDataSet> ds;
+    try {
+        ds = archivedList();
+    } catch (const EDamagedDatabase &damage) {
+        notRead();
+        repairDamage(damage);
+        // What was to follow the reading (a result line, a focus) is not done.
+        throw EAbort();
+    } catch (...) {
+        notRead();
         throw;
     }
     m_model->read(*ds);
@@ -209,6 +252,27 @@ void TfArchive::readList()
     }
     // A count on the result line stays the count of the list shown.
     writeResult(m_resultLine);
+}
+
+std::unique_ptr<TDataSet> TfArchive::archivedList() const
+{
+    try {
+        return archivedNotes(ArchiveModel::selectList(), searchClause, m_searchValues, orderClause);
+    } catch (const EDamagedDatabase &damage) {
+        // The statement stops at the first row the file does not give.
+        qCWarning(lcShell, "the archive is read note by note: %s", qPrintable(damage.message()));
+    }
+    const QString columns = ArchiveModel::selectList();
+    // Listed whatever the search finds: it cannot look into them. The search reads the heads.
+    const QList<int> damaged = unreadableAmong(archivedNoteIds(), [&](int first, int last) {
+        return archivedNotesReadable(first, last, columns, searchClause, m_searchValues);
+    });
+    QList<int> headless = damaged;
+    if (!searchClause.isEmpty()) {
+        headless.removeIf([&](int id) { return archivedNotesReadable(id, id, columns); });
+    }
+    return archivedNotes(ArchiveModel::selectList(headless, damaged), searchClause, m_searchValues,
+                         orderClause, damaged);
 }
 
 void TfArchive::selectNotes(const QList<int> &ids, int current)
@@ -281,6 +345,18 @@ void TfArchive::FormActivate()
 {
     readList();
     ui->edFind->setFocus();
+}
+
+void TfArchive::FormReturn()
+{
+    if (!m_listRead)
+        readList();
+}
+
+void TfArchive::repairDamage(const EDamagedDatabase &damage)
+{
+    qCWarning(lcShell, "the archive met a damaged file: %s", qPrintable(damage.message()));
+    emit damagedFile();
 }
 
 // ---- sorting ----
@@ -390,6 +466,9 @@ void TfArchive::bRestoreClick()
         const QScopedValueRollback<bool> busy(m_busy, true);
         for (int id : ids)
             restoreOneStick(id);
+    } catch (const EDamagedDatabase &damage) {
+        repairDamage(damage);
+        return;
     } catch (...) {
         // The error that stopped the restore is the one to report.
         try {
@@ -451,9 +530,17 @@ void TfArchive::gridDeleteKey()
 void TfArchive::deleteNotes(const QList<int> &ids, bool ask)
 {
     // The rows are known before anything else happens: a question may re-read the list.
-    if (ids.isEmpty() ||
-        (ask && !m_notes.ask(langTexts.value(3001), QStringLiteral("Подтверждение"))))
+    if (ids.isEmpty())
         return;
+    if (ask) {
+        const QString question =
+            langTexts.value(3001) + QLatin1Char('\n') +
+            langText(QStringLiteral("15302"), QStringLiteral("Notes to be deleted: %1"))
+                .arg(ids.size());
+        if (!m_notes.ask(question,
+                         langText(QStringLiteral("3002"), QStringLiteral("Confirmation"))))
+            return;
+    }
     QList<int> deleted;
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto takeOut = qScopeGuard([&] {
@@ -461,9 +548,13 @@ void TfArchive::deleteNotes(const QList<int> &ids, bool ask)
         destroyFSObject();
         writeResult(m_resultLine);
     });
-    for (int id : ids) {
-        deleteNoteRows(id);
-        deleted.append(id);
+    try {
+        for (int id : ids) {
+            deleteNoteRows(id);
+            deleted.append(id);
+        }
+    } catch (const EDamagedDatabase &damage) {
+        repairDamage(damage);
     }
 }
 

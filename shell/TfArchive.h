@@ -11,6 +11,7 @@ class TfArchive;
 }
 
 class ArchiveModel;
+class EDamagedDatabase;
 class NoteList;
 class Settings;
 class QTableView;
@@ -69,6 +70,12 @@ public:
     TfSObject *preview() const { return m_preview; }
     QTimer *Timer1 = nullptr; // auto-close
 
+signals:
+    // Damage of the notes' file that the archive cannot get round (a note to restore or delete
+    // that the file does not give whole, a list it does not give at all): the file is to be
+    // repaired.
+    void damagedFile();
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -78,8 +85,17 @@ private:
     enum class ResultLine { None, Empty, Count };
 
     // Reads the list with the stored condition and order. The notes selected stay selected while
-    // they are listed, else the first row is; the preview shows the current one.
+    // they are listed, else the first row is; the preview shows the current one. A list that
+    // cannot be read is left empty, to be read again at the window's next activation.
     void readList();
+    // The rows of the list. Where the damaged file does not give a row as far as the statement
+    // reads, the rows are read again note by note, and those it cannot give listed as damaged.
+    std::unique_ptr<TDataSet> archivedList() const;
+    // The focus came back to the window from another program: a list that could not be read is
+    // read now.
+    void FormReturn();
+    // The one way from damage met in the archive to the repair of the file.
+    void repairDamage(const EDamagedDatabase &damage);
     // Selects the rows of the notes and makes the row of note current the current row (the
     // first selected one when current is not listed). When none of the notes is listed, the
     // current note's row is selected, else the first row.
@@ -107,7 +123,7 @@ private:
     TVals m_searchValues; // the pattern, once for each placeholder of searchClause
     QString orderClause;
 
-    bool m_listRead = false;
+    bool m_listRead = false; // false also after a reading that failed
     ResultLine m_resultLine = ResultLine::None;
     bool m_busy = false; // restore or delete at work: the current row makes no preview
 };

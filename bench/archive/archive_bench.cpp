@@ -4,8 +4,10 @@
 // typed into the search box (searching on every character) to the list painted again, from a click
 // on the title column to the list painted in that order, and the opening once more with the list
 // sorted by title. Median of 7 runs each, and the resident memory before the archive was first
-// opened and after. Run it on a display of its own:
-//   scripts/on-xvfb.sh build/bench/archive/bench_archive [notes]
+// opened and after. With "damaged", one note in the middle has a text of several pages, one of
+// which is damaged once the program has started: the list of a damaged file. Run it on a display
+// of its own:
+//   scripts/on-xvfb.sh build/bench/archive/bench_archive [notes] [damaged]
 #include "ArchiveModel.h"
 #include "BenchData.h"
 #include "FakeHotKeys.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -56,7 +59,13 @@ QPair<QByteArray, QString> noteText(int n, QRandomGenerator &random)
     return {rtf + "\\par }", plain};
 }
 
-bool buildFolder(const QString &folder, int notes)
+// The note of the "damaged" run: its text takes several pages.
+int longNote(int notes)
+{
+    return notes / 2 + 1;
+}
+
+bool buildFolder(const QString &folder, int notes, bool damaged)
 {
     if (!BenchData::makeFolderWithoutNotes(folder, QStringLiteral(TACKLY_SOURCE_DIR)))
         return false;
@@ -69,7 +78,11 @@ bool buildFolder(const QString &folder, int notes)
     const QDateTime start(QDate(2021, 1, 1), QTime(8, 0));
     Transaction transaction(*pDB);
     for (int i = 1; i <= notes; ++i) {
-        const auto [rtf, plain] = noteText(i, random);
+        auto [rtf, plain] = noteText(i, random);
+        if (damaged && i == longNote(notes)) {
+            rtf = rtf.repeated(30);
+            plain = plain.repeated(30);
+        }
         const QDateTime created = start.addSecs(qint64(i) * 9000);
         transaction.run(
             QStringLiteral("insert into objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, "
@@ -101,6 +114,22 @@ double median(QList<double> values)
     return values.isEmpty() ? -1 : values.at(values.size() / 2);
 }
 
+// Damages the second page of the long note's text, as a disk that cannot read it gives it back;
+// a new change counter makes the connection read the file again.
+bool damageLongNote(const QString &path)
+{
+    const auto pages = pDB->QRY(QStringLiteral("select pageno from dbstat where name='objects' "
+                                               "and pagetype='overflow' order by path"));
+    pages->Next();
+    QFile file(path);
+    if (pages->Eof() || !file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 pageSize = 4096;
+    return file.seek((pages->Fields(0).AsInteger() - 1) * pageSize) &&
+           file.write(QByteArray(pageSize, '\xa5')) == pageSize && file.seek(24) &&
+           file.write("\x7f\x7f\x7f\x7f") == 4;
+}
+
 void typeKey(QWidget *target, int key, const QString &text)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -117,11 +146,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int listed = app.arguments().size() > 1 ? qMax(1, app.arguments().at(1).toInt()) : 10000;
+    const bool damaged = app.arguments().contains(QStringLiteral("damaged"));
 
     QTemporaryDir dir;
     QElapsedTimer building;
     building.start();
-    if (!buildFolder(dir.path(), listed))
+    if (!buildFolder(dir.path(), listed, damaged))
         return 1;
     std::printf("%d archived notes, every tenth with a JPEG picture; database %.1f MB, built in "
                 "%.1f s\n",
@@ -136,6 +166,12 @@ int main(int argc, char **argv)
     appStarted = true;
     objectsLoaded = true;
     auto *hotKeys = static_cast<FakeHotKeys *>(Main->hotKeys());
+    // Once the forms are made: damage found while the program starts is repaired first.
+    if (damaged) {
+        if (!damageLongNote(dir.filePath(QStringLiteral("tackly.mdb"))))
+            return 1;
+        std::printf("note %d damaged\n", longNote(listed));
+    }
 
     QWidget elsewhere; // another window of the program, active between the runs
     elsewhere.resize(200, 100);

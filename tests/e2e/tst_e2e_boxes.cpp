@@ -472,7 +472,7 @@ private slots:
             !(box = E2E::activeWindow()).isEmpty() && box != window && box != archive, 10000);
         const QString boxName = opener == QLatin1String("settings") ? QStringLiteral("Input error")
                                 : opener == QLatin1String("note")   ? QStringLiteral("Tackly")
-                                                                  : QStringLiteral("Подтверждение");
+                                                                  : QStringLiteral("Confirmation");
         QVERIFY(clickButton(*app, boxName,
                             opener == QLatin1String("settings") ? QStringLiteral("OK")
                                                                 : QStringLiteral("No")));

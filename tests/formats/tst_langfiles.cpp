@@ -43,7 +43,7 @@ const QStringList &requiredKeys()
         "14053",    "14054",    "14055",    "2206",     "2207",     "2208",     "15601",
         "15602",    "15603",    "15604",    "15605",    "15606",    "15607",    "15608",
         "15609",    "15610",    "15611",    "15612",    "15613",    "15614",    "15700",
-        "15701",    "15702",    "15703",    "15704",
+        "15701",    "15702",    "15703",    "15704",    "15300",    "15301",    "15302",
     };
     return keys;
 }
@@ -97,8 +97,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 165);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 165);
+        QCOMPARE(requiredKeys().size(), 168);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 168);
     }
 
     void everyLanguageDelivered()

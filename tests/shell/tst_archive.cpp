@@ -464,6 +464,50 @@ private slots:
         QVERIFY(!fArchive->isVisible());
     }
 
+    // A list that could not be read leaves no count of an earlier one beside it. It is read again
+    // at the window's next activation, also when the focus comes back from another program;
+    // going back from the box that said why is none.
+    void failedReadingIsReadAgainAtTheNextActivation()
+    {
+        storeSearchNotes();
+        fArchive->showArchive();
+        QVERIFY(QTest::qWaitForWindowActive(fArchive));
+        type(QStringLiteral("garden"));
+        QTest::keyClick(searchBox(), Qt::Key_Return);
+        QCOMPARE(shownResult(), QStringLiteral("  Found: 2"));
+
+        SQLite::Database other(pDB->base.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("begin exclusive");
+        {
+            const auto noWait = boundedWait(0);
+            m_boxes.next(BoxAnswers::press(0));
+            QTest::keyClick(searchBox(), Qt::Key_Return);
+        }
+        QCOMPARE(m_boxes.boxes().size(), 1);
+        QCOMPARE(fArchive->model()->rowCount(), 0);
+        QCOMPARE(shownResult(), QString());
+        QTRY_VERIFY(fArchive->isActiveWindow());
+        // A window manager may activate the window twice on the way back from the box.
+        QEvent again(QEvent::WindowActivate);
+        QApplication::sendEvent(fArchive, &again);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(m_boxes.boxes().size(), 1);
+        other.exec("rollback");
+
+        // A window that is no widget of the program stands for another program.
+        QWindow otherProgram;
+        otherProgram.resize(100, 100);
+        otherProgram.show();
+        otherProgram.requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), &otherProgram);
+        fArchive->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fArchive));
+        QTRY_COMPARE(ArchiveRows::listedHeads(*fArchive), QStringList({"Garden", ""}));
+        QCOMPARE(shownResult(), QStringLiteral("  Found: 2"));
+        QCOMPARE(m_boxes.boxes().size(), 1);
+    }
+
     // The notes picked stay picked, and the one previewed stays previewed, when the list is read
     // again while they are listed: coming back from another window of the program, a sort, a
     // search that finds them. A search that does not find them selects its first note; the next

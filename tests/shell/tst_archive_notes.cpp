@@ -1,5 +1,6 @@
 #include "ArchiveModel.h"
 #include "BoxAnswers.h"
+#include "DamagedDb.h"
 #include "Forms.h"
 #include "NoteList.h"
 #include "NoteRows.h"
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,31 @@ int arch(int id)
 {
     return count(QStringLiteral("select arch from objects where nid_object=?"), id);
 }
+
+// Pages of the open database file damaged for as long as it lives; then the file is as it was.
+// A new change counter makes the connection read its pages again each time.
+class DamagedPage
+{
+public:
+    DamagedPage(const QString &path, const QList<int> &pages)
+        : m_path(path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(path));
+        m_sound = file.readAll();
+        for (int page : pages)
+            DamagedDb::damagePage(path, page);
+        DamagedDb::overwrite(path, 1, 24, "\x7f\x7f\x7f\x7f");
+    }
+    ~DamagedPage() { DamagedDb::overwrite(m_path, 1, 0, m_sound); }
+    DamagedPage(const DamagedPage &) = delete;
+    DamagedPage &operator=(const DamagedPage &) = delete;
+
+private:
+    QString m_path;
+    QByteArray m_sound;
+};
 
 } // namespace
 
@@ -131,8 +158,44 @@ class TestArchiveNotes : public QObject
         return tags;
     }
 
+    // The notes of the tests of a damaged note, stored in this order: "Alpha" and "Beta" whole,
+    // and between them "Gamma" (colour 3, with a picture), whose formatted text and plain text
+    // take several pages each; with delta, after them "Delta", a note like Gamma. One page of each
+    // long note's row is damaged: in the middle of its formatted text ("formatted text", which
+    // takes the title stored after it too) or in the middle of its plain text ("plain text").
+    // Gamma's key goes to gamma; Delta's is gamma + 2.
+    std::unique_ptr<DamagedPage> damagedGamma(const QString &damage, int &gamma, bool delta = false)
+    {
+        const QString text =
+            QStringLiteral("\r\n") + QStringLiteral("more text\r\n").repeated(2000);
+        ArchiveRows::insert({QStringLiteral("Alpha"), QStringLiteral("Alpha garden")});
+        gamma = ArchiveRows::insert({QStringLiteral("Gamma"), QStringLiteral("Gamma") + text, 3});
+        ArchiveRows::addPicture(gamma);
+        ArchiveRows::insert({QStringLiteral("Beta"), QStringLiteral("Beta")});
+        if (delta)
+            ArchiveRows::insert({QStringLiteral("Delta"), QStringLiteral("Delta") + text});
+        const QString path = m_dir.filePath(QStringLiteral("tackly.mdb"));
+        // The long notes' rows are the only ones with overflow pages: their chains, in order.
+        const QList<int> pages = DamagedDb::overflowPages(path, QStringLiteral("objects"));
+        const qsizetype length = pages.size() / (delta ? 2 : 1);
+        if (length < 8)
+            qFatal("a note takes only %d pages", int(length));
+        QList<int> damaged;
+        for (qsizetype start = 0; start < pages.size(); start += length) {
+            damaged.append(
+                pages.at(start + (damage == QLatin1String("formatted text") ? 1 : length - 2)));
+        }
+        return std::make_unique<DamagedPage>(path, damaged);
+    }
+
 private slots:
-    void initTestCase() { ShellFixture::startIn(m_dir.path(), m_config.path(), Terms); }
+    void initTestCase()
+    {
+        ShellFixture::startIn(m_dir.path(), m_config.path(), Terms);
+        // The archive's way to the repair ends the program: here it is only counted.
+        QVERIFY(QObject::disconnect(fArchive, &TfArchive::damagedFile, Main,
+                                    &TMain::repairDamagedFile));
+    }
 
     void init()
     {
@@ -196,8 +259,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("its picture") << "pictures"
                                      << "Damaged note";
+        // Its formatted text is stored before the page lost.
         QTest::newRow("the end of its row") << "objects"
-                                            << "The text of this note cannot be read";
+                                            << "Damaged note";
     }
     void previewOfADamagedNote()
     {
@@ -247,6 +311,160 @@ private slots:
         QCOMPARE(fArchive->grid()->selectionModel()->currentIndex().row(), 1);
         QCOMPARE(fArchive->grid()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(fArchive->preview(), preview);
+    }
+
+    // One note the damaged file does not give whole hides none of the others: it is listed,
+    // marked, and previewed as far as it can be read; a search over the texts lists every note it
+    // finds and that one, which it cannot look into. Nothing is asked, and the file is not
+    // repaired for it.
+    void damagedNoteIsListed_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("delta");     // Delta is damaged too
+        QTest::addColumn<QString>("search"); // in titles and texts; empty: none
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("result");      // the result line of a search
+        QTest::addColumn<QStringList>("byTitle"); // all, sorted by title, descending
+        QTest::addColumn<QString>("previewed");   // the start of Gamma's preview
+        const QString unreadable = QStringLiteral("The text of this note cannot be read");
+        const QStringList byTitle{"Beta", "Alpha", "Damaged note"};
+        // clang-format off
+        QTest::newRow("formatted text")
+            << "formatted text" << false << ""
+            << QStringList{"Alpha", "Damaged note", "Beta"} << "" << byTitle << unreadable;
+        QTest::newRow("formatted text, search")
+            << "formatted text" << false << "garden"
+            << QStringList{"Alpha", "Damaged note"} << "  Found: 2" << byTitle << unreadable;
+        QTest::newRow("formatted text, two notes")
+            << "formatted text" << true << ""
+            << QStringList{"Alpha", "Damaged note", "Beta", "Damaged note"} << ""
+            << (byTitle + QStringList{"Damaged note"}) << unreadable;
+        const QStringList wholeTitles{"Gamma", "Beta", "Alpha"};
+        const QString formatted = QStringLiteral("Gamma\nmore text");
+        QTest::newRow("plain text")
+            << "plain text" << false << ""
+            << QStringList{"Alpha", "Gamma", "Beta"} << "" << wholeTitles << formatted;
+        QTest::newRow("plain text, search")
+            << "plain text" << false << "garden"
+            << QStringList{"Alpha", "Gamma"} << "  Found: 2" << wholeTitles << formatted;
+        QTest::newRow("plain text, two notes, search")
+            << "plain text" << true << "garden"
+            << QStringList{"Alpha", "Gamma", "Delta"} << "  Found: 3" << QStringList{"Gamma", "Delta", "Beta", "Alpha"} << formatted;
+        // clang-format on
+    }
+    void damagedNoteIsListed()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, delta);
+        QFETCH(QString, search);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, result);
+        QFETCH(QStringList, byTitle);
+        QFETCH(QString, previewed);
+        QSignalSpy repairs(fArchive, &TfArchive::damagedFile);
+        int gamma = 0;
+        const auto damaged = damagedGamma(damage, gamma, delta);
+        {
+            // An archive of its own, so that the order of the others stays the first one.
+            TfArchive sorted(settings(), notes());
+            sorted.setCapts();
+            sorted.JvDBGrid1TitleClick(ArchiveModel::HeadColumn);
+            QCOMPARE(ArchiveRows::listedHeads(sorted), byTitle);
+        }
+        openArchive(int(byTitle.size()));
+        if (!search.isEmpty()) {
+            control<QLineEdit>("edFind")->setText(search);
+            QTest::mouseClick(control<QToolButton>("bFind"), Qt::LeftButton);
+            QCOMPARE(control<QLabel>("lbResultCount")->text(), result);
+        }
+        QCOMPARE(ArchiveRows::listedHeads(*fArchive), listed);
+        // Marked: in italics, with a hint. The plain text is read only by a search.
+        const QList<int> rows = fArchive->model()->rowsOf({gamma, gamma + 2});
+        for (int at = 0; at < fArchive->model()->rowCount(); ++at) {
+            const QModelIndex title = fArchive->model()->index(at, ArchiveModel::HeadColumn);
+            const bool marked =
+                rows.contains(at) && (damage == "formatted text" || !search.isEmpty());
+            QCOMPARE(title.data(Qt::FontRole).value<QFont>().italic(), marked);
+            QCOMPARE(title.data(Qt::ToolTipRole)
+                         .toString()
+                         .contains(QStringLiteral("This note cannot be read whole")),
+                     marked);
+        }
+        selectRows({rows.first()});
+        TfSObject *preview = fArchive->preview();
+        QVERIFY(preview);
+        QCOMPARE(preview->id(), gamma);
+        QCOMPARE(preview->lbTag(), 3);
+        // Its picture is stored apart from its row.
+        QVERIFY(!preview->sObject()->form->pnScroller->isHidden());
+        QVERIFY2(preview->sObject()->funcobj->toPlainText().startsWith(previewed),
+                 qPrintable(preview->sObject()->funcobj->toPlainText().left(80)));
+        QVERIFY2(m_boxes.shown().isEmpty(), qPrintable(m_boxes.shown().join(QLatin1Char('|'))));
+        QCOMPARE(repairs.size(), 0);
+    }
+
+    // Restoring or deleting a note the damaged file does not give whole leads to the repair of
+    // the file, and to no other message. The note selected above it is restored or deleted
+    // first; the damaged one stays as it is.
+    void damagedNoteLeadsToTheRepair_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("way"); // "Restore", "Delete" or "Ctrl+Delete"
+        for (const char *damage : {"formatted text", "plain text"}) {
+            for (const char *way : {"Restore", "Delete", "Ctrl+Delete"})
+                QTest::addRow("%s, %s", damage, way) << damage << way;
+        }
+    }
+    void damagedNoteLeadsToTheRepair()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, way);
+        QSignalSpy repairs(fArchive, &TfArchive::damagedFile);
+        int gamma = 0;
+        const auto damaged = damagedGamma(damage, gamma);
+        openArchive(3);
+        selectRows({0, 1});
+        const int listed = int(notes().listSObjects().size());
+        if (way == QLatin1String("Ctrl+Delete")) {
+            m_boxes.next(BoxAnswers::accept());
+            fArchive->grid()->setFocus();
+            QTest::keyClick(fArchive->grid(), Qt::Key_Delete, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(control<QToolButton>(way == "Restore" ? "bRestore" : "bDelete"),
+                              Qt::LeftButton);
+        }
+        QCOMPARE(repairs.size(), 1);
+        QCOMPARE(m_boxes.boxes().size(), way == QLatin1String("Ctrl+Delete") ? 1 : 0);
+        const bool restore = way == QLatin1String("Restore");
+        const int alpha = gamma - 1;
+        QCOMPARE(noteRows(alpha), restore ? 1 : 0);
+        QCOMPARE(openWindows(alpha).size(), restore ? 1 : 0);
+        QCOMPARE(arch(gamma), 1);
+        QCOMPARE(noteRows(gamma), 1);
+        QCOMPARE(openWindows(gamma).size(), 0);
+        QCOMPARE(notes().listSObjects().size(), listed + (restore ? 1 : 0));
+    }
+
+    // A search that cannot read the list at all leads to the repair, and leaves no note and no
+    // count of an earlier list.
+    void unreadableListLeadsToTheRepair()
+    {
+        QSignalSpy repairs(fArchive, &TfArchive::damagedFile);
+        for (const char *head : {"first", "second"})
+            ArchiveRows::insert({QLatin1String(head), QLatin1String(head)});
+        openArchive(2);
+        control<QLineEdit>("edFind")->setText(QStringLiteral("first"));
+        QTest::mouseClick(control<QToolButton>("bFind"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>("lbResultCount")->text(), QStringLiteral("  Found: 1"));
+        const QString path = m_dir.filePath(QStringLiteral("tackly.mdb"));
+        // The notes' rows share one page, the table's only one.
+        const DamagedPage damaged(path, {DamagedDb::rootPage(path, QStringLiteral("objects"))});
+        QTest::mouseClick(control<QToolButton>("bFind"), Qt::LeftButton);
+        QCOMPARE(repairs.size(), 1);
+        QVERIFY2(m_boxes.shown().isEmpty(), qPrintable(m_boxes.shown().join(QLatin1Char('|'))));
+        QCOMPARE(fArchive->model()->rowCount(), 0);
+        QVERIFY(!fArchive->preview());
+        QCOMPARE(control<QLabel>("lbResultCount")->text(), QString());
     }
 
     // Building the preview lets no other event run in between.
@@ -551,7 +769,10 @@ private slots:
             fArchive->grid()->setFocus();
             QTest::keyClick(fArchive->grid(), Qt::Key_Delete, Qt::ControlModifier);
         }
-        QCOMPARE(m_boxes.boxes().size(), asked ? 1 : 0);
+        // The question names how many notes go, under a caption in the interface language.
+        QCOMPARE(m_boxes.shown(),
+                 asked ? QStringList{"Confirmation: Really delete?\nNotes to be deleted: 2"}
+                       : QStringList());
         QCOMPARE(m_boxes.missing(), 0);
         for (int id : std::as_const(selected)) {
             QCOMPARE(noteRows(id), deleted ? 0 : 1);
@@ -615,7 +836,8 @@ private slots:
         QCOMPARE(grid->currentIndex().row(), 0);
         m_boxes.next(yes ? BoxAnswers::accept() : BoxAnswers::reject());
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(m_boxes.texts(), QStringList{QStringLiteral("Really delete?")});
+        QCOMPARE(m_boxes.texts(),
+                 QStringList{QStringLiteral("Really delete?\nNotes to be deleted: 1")});
         const int current = search.isEmpty() ? ids.at(0) : ids.at(1);
         for (int id : std::as_const(ids)) {
             const bool gone = yes && id == current;
