@@ -241,7 +241,7 @@ bool copyRows(const QString &source, sqlite3 *to, SalvageCount *count, QString *
     QList<Loss> losses;
     for (qsizetype i = 0; i < finder.tables().size(); ++i) {
         const FoundTable &table = finder.tables().at(i);
-        const Loss loss = lostRows(table, stored.at(i), finder.damagedPages());
+        const Loss loss = lostRows(table, stored.at(i), finder.damagedPages(table.shape.name));
         losses.append(loss);
         count->rows += stored.at(i).size();
         for (auto row = table.rows.begin(); row != table.rows.end(); ++row)
