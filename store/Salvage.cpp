@@ -229,7 +229,8 @@ bool copyRows(const QString &source, sqlite3 *to, SalvageCount *count, QString *
     QList<QSet<qint64>> stored;
     for (const FoundTable &table : finder.tables()) {
         stored.append(storeRows(to, table, encoding));
-        if (table.highestKeyGiven)
+        // A table that never held a row has no key to keep.
+        if (table.highestKeyGiven.value_or(0) > 0)
             keepHighestKey(to, table.shape.name, *table.highestKeyGiven);
     }
     // Pictures name their note by its key: a lost note's key stays taken.
