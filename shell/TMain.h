@@ -51,12 +51,22 @@ public:
     // Interface texts of the chosen language.
     void getCaptions();
 
-    // The tray menu's new-note item: a damaged database starts the repair run.
+    // Every way a person makes a note (the tray menu's New, Ctrl+Alt+N) comes here: a damaged
+    // file leads to the repair, any other failure is told.
+    void newNote();
+    // The tray menu's new-note item.
     void New1Click();
-    // Damage met while the program runs: the person is told that the file is damaged and that
-    // Tackly restarts to repair it, a repair run is started and this program ends. Every place
-    // that meets a damaged file goes this one way.
+    // Damage met while the program runs (a new note, a save, the archive): the person is told
+    // once, in one message, that the file is damaged and that Tackly restarts to repair it;
+    // text that could not be saved goes to the rescue file first, and the message says where.
+    // Then this program ends and the repair run starts. Every place that meets a damaged file
+    // goes this one way. When no place takes the unsaved text, the person is told so and the
+    // program stays with it.
     void repairDamagedFile();
+    // Ends the program and starts the repair run in its place once it has ended. The notes are
+    // saved as at every exit: when the person chooses to stay at the question about unsaved
+    // notes, no repair starts; a termination signal ends the program without one.
+    void endForRepair();
 
     // Menu handlers.
     void mnuMainArhClick();
@@ -97,6 +107,8 @@ private:
     Autostart m_autostart;
     bool m_closed = false;
     bool m_unattended = false;
+    bool m_repairing = false;        // the damage was told and the repair is under way
+    bool m_repairAfterClose = false; // the repair run starts once Main has closed
 };
 
 extern TMain *Main;
