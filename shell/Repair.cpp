@@ -170,6 +170,10 @@ void showDamagedNotice(const QString &more)
                                                       "program will restart to repair it.")));
     if (!more.isEmpty())
         text += QStringLiteral("\n\n") + more;
+    // A long path needs more lines than the usual height holds: the form grows to show them all.
+    fMesageDlg->ui->Label1->setText(text);
+    fMesageDlg->resize(fMesageDlg->width(),
+                       qMax(fMesageDlg->height(), fMesageDlg->heightForWidth(fMesageDlg->width())));
     showMesageDlg(text, QString(), true);
 }
 

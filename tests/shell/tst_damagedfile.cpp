@@ -29,6 +29,8 @@
 // where the start does not read, so only the running program can meet it.
 class TestDamagedFile : public QObject
 {
+    static constexpr char Damaged[] =
+        "The database seems to be damaged. The program will restart to repair it.";
     Q_OBJECT
     QTemporaryDir m_config;
     QTemporaryDir m_home;
@@ -90,11 +92,18 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        // A long name, as some people give their folders: the message names the rescue file.
+        m_dir = std::make_unique<QTemporaryDir>(
+            QDir::tempPath() +
+            QStringLiteral("/Notes that I keep for my work at the office, at home and on the "
+                           "way between them, with their pictures, sorted by "
+                           "the year and by the month they were written in-XXXXXX"));
         m_boxes = std::make_unique<BoxAnswers>();
         ShellFixture::startIn(folder(), m_config.path(),
-                              QStringLiteral("2201=The database is damaged.\n"
-                                             "15500=Kept in %1.\n"));
+                              QStringLiteral("2201=The database seems to be damaged. The program "
+                                             "will restart to repair it.\n"
+                                             "15500=What you typed and could not be saved is "
+                                             "kept in %1.\n"));
         // The program's own file, standing in for it: it notes each start.
         const QString program = m_dir->filePath(QStringLiteral("Tackly"));
         QFile script(program);
@@ -134,7 +143,7 @@ private slots:
             static_cast<FakeHotKeys *>(Main->hotKeys())->press(HotKeys::ModCtrlAlt, HotKeys::KeyN);
         else
             Main->New1->trigger();
-        QCOMPARE(m_boxes->texts(), QStringList{"The database is damaged."});
+        QCOMPARE(m_boxes->texts(), QStringList{QLatin1String(Damaged)});
         QTRY_COMPARE(starts(), QStringLiteral("repair\n"));
         QVERIFY(ended());
     }
@@ -154,6 +163,11 @@ private slots:
         QFETCH(bool, atQuit);
         const QList<TfSObject *> loaded = loadNotes(3, 2);
         damageUnderTheProgram(firstFreePage());
+        m_boxes->next([](QDialog &box) {
+            // Every line of it shows.
+            QVERIFY(box.height() >= box.heightForWidth(box.width()));
+            box.accept();
+        });
         if (atQuit) {
             Main->quit();
         } else {
@@ -164,8 +178,10 @@ private slots:
         }
         QTRY_COMPARE(starts(), QStringLiteral("repair\n"));
         QVERIFY(ended());
-        QCOMPARE(m_boxes->texts(), QStringList{"The database is damaged.\n\nKept in " +
-                                               SaveTrouble::rescueFile(folder()) + "."});
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QLatin1String(Damaged) +
+                             "\n\nWhat you typed and could not be saved is kept in " +
+                             SaveTrouble::rescueFile(folder()) + "."});
         const QString text = rescued();
         QCOMPARE(text.count(QStringLiteral("==== ")), 2);
         for (const char *typed : {"typed in note 1 typed", "typed in note 2 typed"})
