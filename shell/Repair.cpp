@@ -186,7 +186,9 @@ void startRepairRun()
 void restartForRepair()
 {
     showDamagedNotice();
-    startRepairRun();
+    // A log-out that closed the notice wants no new start.
+    if (!TerminationSignals::requested())
+        startRepairRun();
 }
 
 QString repairReport(const RepairOutcome &outcome)

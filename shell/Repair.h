@@ -45,8 +45,8 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder,
 void showDamagedNotice(const QString &more = QString());
 // Starts the program again for its repair run, which waits for this one to end.
 void startRepairRun();
-// A damaged file met while the program starts: the notice, then the repair run started (the
-// caller ends this program).
+// A damaged file met while the program starts: the notice, then the repair run started unless
+// a termination came meanwhile (the caller ends this program).
 void restartForRepair();
 
 // What the person is told after a salvage, in the current language: the notes recovered, the
