@@ -256,8 +256,15 @@ private slots:
 
     // A termination at any moment of a start ends it in order, with exit status 0: also one
     // that comes while the program is still making its application object.
+    void terminationWhileStarting_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
     void terminationWhileStarting()
     {
+        QFETCH(int, signalNumber);
         QTemporaryDir dir;
         const QString folder = makeFolder(dir);
         const QString held = dir.filePath(QStringLiteral("held"));
@@ -270,7 +277,7 @@ private slots:
         program.process().setProcessEnvironment(env);
         program.start();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(held), 15000);
-        ::kill(pid_t(program.pid()), SIGTERM);
+        ::kill(pid_t(program.pid()), signalNumber);
         QFile go(goOn);
         QVERIFY(go.open(QIODevice::WriteOnly));
         go.close();
