@@ -177,18 +177,18 @@ void showDamagedNotice(const QString &more)
     showMesageDlg(text, QString(), true);
 }
 
-void startRepairRun()
-{
-    QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")},
-                            exePath);
-}
-
 void restartForRepair()
 {
     showDamagedNotice();
     // A log-out that closed the notice wants no new start.
     if (!TerminationSignals::requested())
         startRepairRun();
+}
+
+void startRepairRun()
+{
+    QProcess::startDetached(exePath + QStringLiteral("Tackly"), {QStringLiteral("repair")},
+                            exePath);
 }
 
 QString repairReport(const RepairOutcome &outcome)

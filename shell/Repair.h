@@ -43,11 +43,11 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder,
 // The damaged-database notice: text 2201 on the message form with one button, followed by more
 // when given.
 void showDamagedNotice(const QString &more = QString());
-// Starts the program again for its repair run, which waits for this one to end.
-void startRepairRun();
 // A damaged file met while the program starts: the notice, then the repair run started unless
 // a termination came meanwhile (the caller ends this program).
 void restartForRepair();
+// Starts a new instance of the program for the repair run, from the program folder.
+void startRepairRun();
 
 // What the person is told after a salvage, in the current language: the notes recovered, the
 // rows that could not be read and where the damaged file lies.

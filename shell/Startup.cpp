@@ -155,6 +155,7 @@ int runTackly(int argc, char **argv)
     TApplication::setQuitOnLastWindowClosed(false);
 
     int status = 0;
+    bool repairNext = false;
     try {
         createForms();
         QObject::connect(&instance, &SingleInstance::argumentReceived, Main, &TMain::secondStart);
@@ -169,6 +170,7 @@ int runTackly(int argc, char **argv)
             fresh = repair;
         QTimer::singleShot(0, Main, [fresh] { showRepairReportOnce(exePath, fresh); });
         status = TApplication::exec();
+        repairNext = Main->repairAtExit();
     } catch (const EDamagedDatabase &e) {
         // As New in the tray does: the notice, then a start that repairs the file. Not after a
         // repair run, which has done what it could, nor for a file that is none of ours.
@@ -185,5 +187,8 @@ int runTackly(int argc, char **argv)
     }
     // Main's close handler has freed the notes; the forms go now, the newest first.
     destroyForms();
+    // The repair run waits for this program to end.
+    if (repairNext)
+        startRepairRun();
     return status;
 }

@@ -249,14 +249,11 @@ void TMain::closeEvent(QCloseEvent *event)
         if (!FormClose()) {
             // The person chose to stay at the question about unsaved notes.
             m_closed = false;
-            m_repairAfterClose = false;
+            m_repairAtExit = false;
             event->ignore();
             return;
         }
         QCoreApplication::quit();
-        // The repair run waits for this program to end; a log-out wants none.
-        if (m_repairAfterClose && !TerminationSignals::requested())
-            startRepairRun();
     }
     event->accept();
 }
@@ -317,8 +314,14 @@ void TMain::repairDamagedFile()
 
 void TMain::endForRepair()
 {
-    m_repairAfterClose = true;
-    quit();
+    m_repairAtExit = true;
+    if (!m_closed)
+        quit();
+}
+
+bool TMain::repairAtExit() const
+{
+    return m_repairAtExit && !m_unattended && !TerminationSignals::requested();
 }
 
 void TMain::newNoteFailed(const std::exception &error)

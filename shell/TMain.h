@@ -63,10 +63,13 @@ public:
     // goes this one way. When no place takes the unsaved text, the person is told so and the
     // program stays with it.
     void repairDamagedFile();
-    // Ends the program and starts the repair run in its place once it has ended. The notes are
-    // saved as at every exit: when the person chooses to stay at the question about unsaved
-    // notes, no repair starts; a termination signal ends the program without one.
+    // Every note is saved as at every exit, the program ends, and the repair run is started once
+    // it has gone (repairAtExit). A program that is ending already only learns that the repair
+    // run follows.
     void endForRepair();
+    // Whether the repair run is to start once this program has ended; never after a termination
+    // signal.
+    bool repairAtExit() const;
 
     // Menu handlers.
     void mnuMainArhClick();
@@ -107,8 +110,8 @@ private:
     Autostart m_autostart;
     bool m_closed = false;
     bool m_unattended = false;
-    bool m_repairing = false;        // the damage was told and the repair is under way
-    bool m_repairAfterClose = false; // the repair run starts once Main has closed
+    bool m_repairAtExit = false;
+    bool m_repairing = false; // the damage was told and the repair is under way
 };
 
 extern TMain *Main;

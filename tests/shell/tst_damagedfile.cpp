@@ -29,9 +29,9 @@
 // where the start does not read, so only the running program can meet it.
 class TestDamagedFile : public QObject
 {
+    Q_OBJECT
     static constexpr char Damaged[] =
         "The database seems to be damaged. The program will restart to repair it.";
-    Q_OBJECT
     QTemporaryDir m_config;
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -39,19 +39,17 @@ class TestDamagedFile : public QObject
 
     QString folder() const { return m_dir->path(); }
     QString database() const { return m_dir->filePath(QStringLiteral("tackly.mdb")); }
-    // The arguments of every start of the program since the test began, one start a line.
-    QString starts() const
-    {
-        QFile file(m_dir->filePath(QStringLiteral("started.txt")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
     QString rescued() const
     {
         QFile file(SaveTrouble::rescueFile(folder()));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    // Whether the program has ended: Main closed and the notes freed.
-    static bool ended() { return !objectsLoaded && Main->notes->listSObjects().isEmpty(); }
+    // Whether the program has ended for its repair run: Main closed, the notes freed, and the
+    // repair run to start once it has gone.
+    static bool endedForRepair()
+    {
+        return !objectsLoaded && Main->notes->listSObjects().isEmpty() && Main->repairAtExit();
+    }
 
     // Damages a page of the file under the running program, as a failing disk does; the
     // program's connection reads the file anew at its next statement.
@@ -104,13 +102,6 @@ private slots:
                                              "will restart to repair it.\n"
                                              "15500=What you typed and could not be saved is "
                                              "kept in %1.\n"));
-        // The program's own file, standing in for it: it notes each start.
-        const QString program = m_dir->filePath(QStringLiteral("Tackly"));
-        QFile script(program);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/started.txt\"\n");
-        script.close();
-        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
         // Pages of a deleted picture lie free.
         QVERIFY(
             pDB->CMD(QStringLiteral("insert into pictures (picture) values (zeroblob(200000))")));
@@ -144,8 +135,7 @@ private slots:
         else
             Main->New1->trigger();
         QCOMPARE(m_boxes->texts(), QStringList{QLatin1String(Damaged)});
-        QTRY_COMPARE(starts(), QStringLiteral("repair\n"));
-        QVERIFY(ended());
+        QTRY_VERIFY(endedForRepair());
     }
 
     // A save on a file whose free pages are damaged, whether a note loses the focus or the person
@@ -176,8 +166,7 @@ private slots:
                 QCoreApplication::sendEvent(note, &deactivate);
             }
         }
-        QTRY_COMPARE(starts(), QStringLiteral("repair\n"));
-        QVERIFY(ended());
+        QTRY_VERIFY(endedForRepair());
         QCOMPARE(m_boxes->texts(),
                  QStringList{QLatin1String(Damaged) +
                              "\n\nWhat you typed and could not be saved is kept in " +
@@ -210,14 +199,13 @@ private slots:
         QTRY_COMPARE(m_boxes->texts().size(), 1);
         QVERIFY2(m_boxes->texts().first().contains(SaveTrouble::rescueFile(folder())),
                  qPrintable(m_boxes->texts().first()));
-        QVERIFY(!ended());
+        QVERIFY(objectsLoaded);
+        QVERIFY(!Main->repairAtExit());
         QVERIFY(loaded.first()->hasUnsavedText());
-        QVERIFY(starts().isEmpty());
 
         QVERIFY(QDir().rmdir(SaveTrouble::rescueFile(folder())));
         Main->quit();
-        QTRY_COMPARE(starts(), QStringLiteral("repair\n"));
-        QVERIFY(ended());
+        QTRY_VERIFY(endedForRepair());
         QCOMPARE(m_boxes->texts().size(), 2);
         QVERIFY(rescued().contains(QStringLiteral("typed in note 1")));
         QVERIFY(QDir().rmdir(SaveTrouble::rescueFile(m_home.path())));
