@@ -287,6 +287,10 @@ QAction *NoteList::menuItem(int tag) const
 bool NoteList::closeNotesAtExit(bool canAsk)
 {
     m_retry->stop();
+    if (m_textKept) {
+        freeAll();
+        return true;
+    }
     m_closing = true;
     // Nothing typed is lost at exit: every open note saves before it is freed, and what cannot
     // be saved is said, tried again, and at last left in a plain file.
@@ -298,6 +302,15 @@ bool NoteList::closeNotesAtExit(bool canAsk)
         const ExitFailure failure = saveAllAtExit(round);
         if (failure.count == 0)
             break;
+        if (failure.damaged) {
+            if (!canAsk) {
+                leaveUnsavedText(QString());
+                break;
+            }
+            stayOpen();
+            emit damagedFileMet();
+            return false;
+        }
         if (!canAsk) {
             if (!giveUp.hasExpired()) {
                 QThread::msleep(200);
@@ -328,6 +341,23 @@ bool NoteList::closeNotesAtExit(bool canAsk)
     return true;
 }
 
+std::optional<QString> NoteList::keepUnsavedText(QString *error)
+{
+    m_retry->stop();
+    const QScopedValueRollback<bool> closing(m_closing, true);
+    QString file;
+    if (saveAllAtExit(QDeadlineTimer(ExitSaveWaitMs)).count > 0) {
+        file = leaveUnsavedText(QString(), error);
+        if (file.isEmpty()) {
+            if (!m_failureCause.isEmpty())
+                m_retry->start();
+            return std::nullopt;
+        }
+    }
+    m_textKept = true;
+    return file;
+}
+
 void NoteList::stayOpen()
 {
     m_closing = false;
@@ -349,6 +379,7 @@ NoteList::ExitFailure NoteList::saveAllAtExit(QDeadlineTimer deadline)
             if (!note->hasUnsavedText())
                 continue;
             ++failure.count;
+            failure.damaged = failure.damaged || dynamic_cast<const EDamagedDatabase *>(&e);
             if (failure.why.isEmpty()) {
                 const auto *store = dynamic_cast<const EDatabaseError *>(&e);
                 const int code = store ? store->code() : 0;
@@ -428,6 +459,10 @@ void NoteList::autoSaveFailed(int code, const QString &message)
     if (cause == m_failureCause)
         return;
     m_failureCause = cause;
+    if (SaveTrouble::isDamage(code)) {
+        emit damagedFileMet();
+        return;
+    }
     const QString text = SaveTrouble::autoSaveMessage(pDB->base, Failure::reason(code, message)) +
                          Failure::detail(code, message);
     // Shown from the event loop, not from inside the save that failed (a focus change, a timer),

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -64,7 +65,14 @@ public:
     // folder. False when the person closed the message without an answer, or the text could
     // not be kept where the message said: then the notes stay as they are, and the program
     // goes on.
+    // A damaged file asks nothing: no try again can help. Without canAsk the unsaved text goes
+    // to the rescue file at once; with it the notes stay, and damagedFileMet is emitted.
     bool closeNotesAtExit(bool canAsk = true);
+    // Before the repair of a damaged file: every open note is saved once more, and the text of
+    // those that stay unsaved goes to the rescue file. The file written, empty when all was
+    // saved; none (and *error) when no place took the text. Once the text is kept, the exit
+    // saves and asks nothing more.
+    std::optional<QString> keepUnsavedText(QString *error);
     // How long one round of saves at exit waits behind another program's lock, all notes
     // together; and how long an exit that cannot ask goes on trying.
     static constexpr int ExitSaveWaitMs = 2000;
@@ -93,6 +101,8 @@ public:
 signals:
     // The delivered welcome note was loaded: the program's autostart entry is written if missing.
     void welcomeNoteLoaded();
+    // A save met a damaged file (once while the cause lasts): only the repair helps.
+    void damagedFileMet();
 
 private:
     // Takes the window out of the lists; it is the caller's now (null when it was none of
@@ -112,6 +122,7 @@ private:
         int count = 0;
         QString why;
         QString detail; // the engine's words, when why has none of ours
+        bool damaged = false;
     };
     ExitFailure saveAllAtExit(QDeadlineTimer deadline);
     // Where the text of notes that cannot be saved may go, the first place first.
@@ -139,6 +150,7 @@ private:
     QString m_failureCause;   // of the failed automatic saves reported last; "" while saves work
     bool m_closing = false;   // the notes are being saved at exit
     bool m_restoring = false; // restoreNote at work
+    bool m_textKept = false;  // for the repair: nothing is left to save at exit
 
 public:
     // Builds the window of an archived note coming back (loadNote), which writes nothing to its

@@ -8,13 +8,17 @@
 #include "Settings.h"
 #include "ShellLog.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
 #include "TfMesageDlg.h"
 #include "ui_TfMesageDlg.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
@@ -152,7 +156,7 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder, int rep
     return outcome;
 }
 
-void restartForRepair()
+void showDamagedNotice(const QString &more)
 {
     // Damage found before the stored language was read: the desktop's.
     openDesktopLanguage();
@@ -160,12 +164,25 @@ void restartForRepair()
     fMesageDlg->resize(fMesageDlg->width(), 200);
     // The settings dialog's OK caption, in the current language.
     fMesageDlg->ui->cxButton1->setText(langText(QStringLiteral("2024"), QStringLiteral("OK")));
-    showMesageDlg(langTexts.value(2201, langText(QStringLiteral("2201"),
-                                                 QStringLiteral("The database seems to be damaged. "
-                                                                "The program will restart to "
-                                                                "repair it."))),
-                  QString(), true);
-    startRepairRun();
+    QString text =
+        langTexts.value(2201, langText(QStringLiteral("2201"),
+                                       QStringLiteral("The database seems to be damaged. The "
+                                                      "program will restart to repair it.")));
+    if (!more.isEmpty())
+        text += QStringLiteral("\n\n") + more;
+    // A long path needs more lines than the usual height holds: the form grows to show them all.
+    fMesageDlg->ui->Label1->setText(text);
+    fMesageDlg->resize(fMesageDlg->width(),
+                       qMax(fMesageDlg->height(), fMesageDlg->heightForWidth(fMesageDlg->width())));
+    showMesageDlg(text, QString(), true);
+}
+
+void restartForRepair()
+{
+    showDamagedNotice();
+    // A log-out that closed the notice wants no new start.
+    if (!TerminationSignals::requested())
+        startRepairRun();
 }
 
 void startRepairRun()
@@ -197,4 +214,62 @@ QString repairReport(const RepairOutcome &outcome)
 void showRepairReport(const RepairOutcome &outcome)
 {
     Boxes::message(repairReport(outcome), Boxes::Kind::Information);
+}
+
+namespace {
+
+QString reportFile(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("tackly-repair-report.json"));
+}
+
+} // namespace
+
+bool keepRepairReport(const QString &folder, const RepairOutcome &outcome)
+{
+    const SalvageCount &count = outcome.salvaged;
+    const QJsonObject report{{QStringLiteral("notes"), count.notes},
+                             {QStringLiteral("rows"), count.rows},
+                             {QStringLiteral("rowsInPart"), count.rowsInPart},
+                             {QStringLiteral("lostRows"), count.lostRows},
+                             {QStringLiteral("lostExact"), count.lostExact},
+                             {QStringLiteral("damagedCopy"), outcome.damagedCopy}};
+    QSaveFile file(reportFile(folder));
+    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(report).toJson()) >= 0 &&
+        file.commit())
+        return true;
+    qCWarning(lcShell, "the report of the repair cannot be kept in %s: %s",
+              qPrintable(file.fileName()), qPrintable(file.errorString()));
+    return false;
+}
+
+std::optional<RepairOutcome> keptRepairReport(const QString &folder)
+{
+    QFile file(reportFile(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    if (!report.contains(QStringLiteral("damagedCopy")))
+        return std::nullopt;
+    RepairOutcome outcome;
+    outcome.result = RepairOutcome::Salvaged;
+    SalvageCount &count = outcome.salvaged;
+    count.notes = report.value(QStringLiteral("notes")).toInteger();
+    count.rows = report.value(QStringLiteral("rows")).toInteger();
+    count.rowsInPart = report.value(QStringLiteral("rowsInPart")).toInteger();
+    count.lostRows = report.value(QStringLiteral("lostRows")).toInteger();
+    count.lostExact = report.value(QStringLiteral("lostExact")).toBool();
+    outcome.damagedCopy = report.value(QStringLiteral("damagedCopy")).toString();
+    return outcome;
+}
+
+void showRepairReportOnce(const QString &folder, const std::optional<RepairOutcome> &fresh)
+{
+    const std::optional<RepairOutcome> report = fresh ? fresh : keptRepairReport(folder);
+    if (!report)
+        return;
+    showRepairReport(*report);
+    // A box that a termination closed was not read.
+    if (!TerminationSignals::requested())
+        QFile::remove(reportFile(folder));
 }

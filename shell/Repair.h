@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 class SingleInstance;
 
@@ -39,8 +40,11 @@ RepairOutcome repairDatabase(const QString &folder,
 RepairOutcome runRepair(SingleInstance &instance, const QString &folder,
                         int repairStartDelayMs = 2000, int lockWaitMs = 15000);
 
-// A damaged file met while the program runs or starts: the damaged-database notice, then a new
-// instance started for the repair run, which waits for this one to end (the caller ends it).
+// The damaged-database notice: text 2201 on the message form with one button, followed by more
+// when given.
+void showDamagedNotice(const QString &more = QString());
+// A damaged file met while the program starts: the notice, then the repair run started unless
+// a termination came meanwhile (the caller ends this program).
 void restartForRepair();
 // Starts a new instance of the program for the repair run, from the program folder.
 void startRepairRun();
@@ -50,3 +54,14 @@ void startRepairRun();
 QString repairReport(const RepairOutcome &outcome);
 // Tells it in a message box.
 void showRepairReport(const RepairOutcome &outcome);
+
+// The report of a salvage waits in the program folder until the person has seen it, so that a
+// start that a termination ends first (during the repair, or while the report is shown) leaves
+// it to the next start. False when it cannot be kept there.
+bool keepRepairReport(const QString &folder, const RepairOutcome &outcome);
+// The report waiting in folder, if any.
+std::optional<RepairOutcome> keptRepairReport(const QString &folder);
+// Shows the report of this start's salvage (fresh) or else the one waiting in folder, and
+// forgets the waiting one once the person has closed it; after a termination it waits on.
+void showRepairReportOnce(const QString &folder,
+                          const std::optional<RepairOutcome> &fresh = std::nullopt);

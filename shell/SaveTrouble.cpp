@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <sqlite3.h>
 
 namespace SaveTrouble {
 
@@ -129,6 +130,31 @@ QString rescueFolder(const QStringList &folders, const QByteArray &bytes)
             return folder;
     }
     return QString();
+}
+
+bool isDamage(int code)
+{
+    const int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+QString keptForRepair(const QString &rescueFile)
+{
+    return langText(QStringLiteral("15500"),
+                    QStringLiteral("What you typed and could not be saved is kept in %1."))
+        .arg(QDir::toNativeSeparators(rescueFile));
+}
+
+QString damagedNotRescued(const QString &database, const QString &rescueFile, const QString &why)
+{
+    return langText(QStringLiteral("15501"),
+                    QStringLiteral("Your notes' file %1 is damaged, and Tackly must restart to "
+                                   "repair it. But what you typed and could not be saved cannot "
+                                   "be written to %2 either, so Tackly keeps running and nothing "
+                                   "is lost. Make room on the disk or make the folder writable, "
+                                   "then quit Tackly: it then restarts to repair the file."))
+               .arg(QDir::toNativeSeparators(database), QDir::toNativeSeparators(rescueFile)) +
+           QStringLiteral("\n\n") + why;
 }
 
 } // namespace SaveTrouble

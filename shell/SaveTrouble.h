@@ -40,4 +40,14 @@ bool writeRescue(const QString &folder, const QByteArray &bytes, QString *error)
 // the disk holds as much (tried with a scratch file, removed again). Empty when none can.
 QString rescueFolder(const QStringList &folders, const QByteArray &bytes);
 
+// ---- a damaged file: only the repair helps ----
+
+// Whether a failed save's error (the engine's code) means that the file is damaged.
+bool isDamage(int code);
+// Said with the notice that the file is damaged: where the text that could not be saved is.
+QString keptForRepair(const QString &rescueFile);
+// The damaged database file cannot be repaired now: the text that could not be saved cannot be
+// written to rescueFile either, for the reason why.
+QString damagedNotRescued(const QString &database, const QString &rescueFile, const QString &why);
+
 } // namespace SaveTrouble

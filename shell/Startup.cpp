@@ -158,6 +158,8 @@ Claim claimInstance(SingleInstance &instance, const QString &argument, int holde
 
 int runTackly(int argc, char **argv)
 {
+    // Before anything else: a log-out or a kill at any moment of the start ends it in order.
+    TerminationSignals::install();
     // Unit set-up: the program folder first, then the database object without an engine.
     initProgramValues();
     initProgramState();
@@ -169,14 +171,11 @@ int runTackly(int argc, char **argv)
     TApplication app(argc, argv);
     // Also the title of a message about the start itself.
     TApplication::setApplicationName(QStringLiteral("Tackly!"));
-    // Installed first, so a log-out ends the program at any moment: a box of the start-up
-    // closes at once, and once the notes are loaded they are saved as at every exit.
-    bool terminated = false;
+    // A box of the start-up closes at once, and once the notes are loaded they are saved as at
+    // every exit. A termination cannot wait for an answer: open boxes end first, then the
+    // program ends without asking.
     TerminationSignals termination;
-    // A termination cannot wait for an answer: open boxes end first, then the program ends
-    // without asking.
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&terminated] {
-        terminated = true;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [] {
         Boxes::endAll([] {
             if (Main)
                 Main->closeUnattended();
@@ -189,12 +188,19 @@ int runTackly(int argc, char **argv)
     // start the repair run itself.
     SingleInstance instance(InstanceName, exePath);
     if (const Claim claim = claimInstance(instance, firstArgument, SingleInstance::HolderWaitMs,
-                                          [&terminated] { return terminated; });
+                                          &TerminationSignals::requested);
         claim != Claim::Runs)
-        return claim == Claim::Handed || terminated ? 0 : 1;
+        return claim == Claim::Handed || TerminationSignals::requested() ? 0 : 1;
     RepairOutcome repair;
-    if (firstArgument == QLatin1String("repair"))
+    if (firstArgument == QLatin1String("repair")) {
+        // A repair that a termination interrupts completes; its report waits for the person
+        // until a start shows it.
         repair = runRepair(instance, exePath);
+        if (repair.result == RepairOutcome::Salvaged)
+            keepRepairReport(exePath, repair);
+    }
+    if (TerminationSignals::requested())
+        return 0;
 
     TApplication::setQuitOnLastWindowClosed(false);
 
@@ -211,9 +217,12 @@ int runTackly(int argc, char **argv)
         Main->notes->loadObjects();
         objectsLoaded = true;
         appStarted = true;
-        // Told once the notes are back on the desktop.
+        // Told once the notes are back on the desktop: this start's repair, or one that a
+        // termination ended before its report was read.
+        std::optional<RepairOutcome> fresh;
         if (repair.result == RepairOutcome::Salvaged)
-            QTimer::singleShot(0, Main, [repair] { showRepairReport(repair); });
+            fresh = repair;
+        QTimer::singleShot(0, Main, [fresh] { showRepairReportOnce(exePath, fresh); });
         status = TApplication::exec();
         repairNext = Main->repairAtExit();
     } catch (const EDamagedDatabase &e) {
@@ -224,11 +233,11 @@ int runTackly(int argc, char **argv)
             restartForRepair();
         } else {
             startFailed(e);
-            status = terminated ? 0 : 1;
+            status = TerminationSignals::requested() ? 0 : 1;
         }
     } catch (const std::exception &e) {
         startFailed(e);
-        status = terminated ? 0 : 1;
+        status = TerminationSignals::requested() ? 0 : 1;
     }
     // Main's close handler has freed the notes; the forms go now, the newest first.
     destroyForms();

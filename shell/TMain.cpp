@@ -12,7 +12,9 @@
 #include "ProgramState.h"
 #include "ProgramValues.h"
 #include "Repair.h"
+#include "SaveTrouble.h"
 #include "ShellLog.h"
+#include "TerminationSignals.h"
 #include "TfAbout.h"
 #include "TfArchive.h"
 #include "TfHelp.h"
@@ -119,6 +121,10 @@ void TMain::FormCreate()
     // 7. The note list.
     notes = new NoteList(settings, *m_shell, TrayPopupMenu, this);
     connect(notes, &NoteList::welcomeNoteLoaded, this, &TMain::writeWelcomeAutostart);
+    // From the event loop: the save that met the damage has returned by then.
+    connect(
+        notes, &NoteList::damagedFileMet, this,
+        [this] { guarded([this] { repairDamagedFile(); }); }, Qt::QueuedConnection);
 
     // 8. Data store.
     pDB->engine = QStringLiteral("msaccess");
@@ -141,13 +147,8 @@ void TMain::WMHotKey(int modifiers, int virtualKey)
 {
     if (modifiers != HotKeys::ModCtrlAlt)
         return;
-    if (virtualKey == HotKeys::KeyN) {
-        try {
-            notes->NewSObject();
-        } catch (const std::exception &e) {
-            newNoteFailed(e);
-        }
-    }
+    if (virtualKey == HotKeys::KeyN)
+        newNote();
     if (virtualKey == HotKeys::KeyA && fArchive)
         mnuMainArhClick();
     if (virtualKey == HotKeys::KeyZ)
@@ -163,13 +164,6 @@ void TMain::secondStart(const QString &argument)
     // Only the first such start renames the window; nothing is shown or brought forward.
     if (!argument.isEmpty() && windowTitle() == QLatin1String("Pinlet"))
         setWindowTitle(argument);
-}
-
-void TMain::endForRepair()
-{
-    m_repairAtExit = true;
-    if (!m_closed)
-        quit();
 }
 
 void TMain::mnuMainArhClick()
@@ -288,6 +282,11 @@ bool TMain::FormClose()
 
 void TMain::New1Click()
 {
+    newNote();
+}
+
+void TMain::newNote()
+{
     try {
         notes->NewSObject();
     } catch (const EDamagedDatabase &) {
@@ -299,8 +298,34 @@ void TMain::New1Click()
 
 void TMain::repairDamagedFile()
 {
-    restartForRepair();
-    quit();
+    // One message, however many saves, notes or windows meet the damage.
+    if (m_repairing)
+        return;
+    m_repairing = true;
+    QString why;
+    const std::optional<QString> kept = notes->keepUnsavedText(&why);
+    if (!kept) {
+        // The repair would lose the text: the program stays with it, and a later quit tries
+        // again.
+        m_repairing = false;
+        Boxes::message(
+            SaveTrouble::damagedNotRescued(pDB->base, SaveTrouble::rescueFile(exePath), why));
+        return;
+    }
+    showDamagedNotice(kept->isEmpty() ? QString() : SaveTrouble::keptForRepair(*kept));
+    endForRepair();
+}
+
+void TMain::endForRepair()
+{
+    m_repairAtExit = true;
+    if (!m_closed)
+        quit();
+}
+
+bool TMain::repairAtExit() const
+{
+    return m_repairAtExit && !m_unattended && !TerminationSignals::requested();
 }
 
 void TMain::newNoteFailed(const std::exception &error)

@@ -48,23 +48,28 @@ public:
     // A later start of the program handed over its first argument: "repair" ends the program for
     // the repair run (endForRepair); any other one becomes the window's caption the first time.
     void secondStart(const QString &argument);
+    // Interface texts of the chosen language.
+    void getCaptions();
+
+    // Every way a person makes a note (the tray menu's New, Ctrl+Alt+N) comes here: a damaged
+    // file leads to the repair, any other failure is told.
+    void newNote();
+    // The tray menu's new-note item.
+    void New1Click();
+    // Damage met while the program runs (a new note, a save, the archive): the person is told
+    // once, in one message, that the file is damaged and that Tackly restarts to repair it;
+    // text that could not be saved goes to the rescue file first, and the message says where.
+    // Then this program ends and the repair run starts. Every place that meets a damaged file
+    // goes this one way. When no place takes the unsaved text, the person is told so and the
+    // program stays with it.
+    void repairDamagedFile();
     // Every note is saved as at every exit, the program ends, and the repair run is started once
     // it has gone (repairAtExit). A program that is ending already only learns that the repair
     // run follows.
     void endForRepair();
     // Whether the repair run is to start once this program has ended; never after a termination
     // signal.
-    bool repairAtExit() const { return m_repairAtExit && !m_unattended; }
-
-    // Interface texts of the chosen language.
-    void getCaptions();
-
-    // The tray menu's new-note item: a damaged database starts the repair run.
-    void New1Click();
-    // Damage met while the program runs: the person is told that the file is damaged and that
-    // Tackly restarts to repair it, a repair run is started and this program ends. Every place
-    // that meets a damaged file goes this one way.
-    void repairDamagedFile();
+    bool repairAtExit() const;
 
     // Menu handlers.
     void mnuMainArhClick();
@@ -106,6 +111,7 @@ private:
     bool m_closed = false;
     bool m_unattended = false;
     bool m_repairAtExit = false;
+    bool m_repairing = false; // the damage was told and the repair is under way
 };
 
 extern TMain *Main;

@@ -225,9 +225,15 @@ void RowFinder::readSchema()
         const QString type = textOf(values.at(0), m_encoding);
         const QString name = textOf(values.at(1), m_encoding);
         const qint64 root = values.at(3).integer;
-        if (type == QLatin1String("table") && values.at(3).kind == Value::Integer && root > 0 &&
-            root <= 0x7FFFFFFF && m_reader.isPageNumber(quint32(root)))
-            m_roots.insert(name, quint32(root));
+        if ((type != QLatin1String("table") && type != QLatin1String("index")) ||
+            values.at(3).kind != Value::Integer || root <= 0 || root > 0x7FFFFFFF ||
+            !m_reader.isPageNumber(quint32(root)))
+            continue;
+        m_roots.insert(name, quint32(root));
+        if (type == QLatin1String("table") &&
+            textOf(values.at(4), m_encoding)
+                .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+            m_autoIncrement.insert(name);
     }
 }
 
@@ -421,6 +427,14 @@ void RowFinder::finish()
                     qMax(table.highestKeyGiven.value_or(seq.integer), seq.integer);
         }
     }
+    // A table whose keys sqlite_sequence keeps has its row there from its first row on: when
+    // the whole of it was read, a table without one never held a row.
+    if (!m_schemaRead || !m_sequenceUnread.isEmpty())
+        return;
+    for (FoundTable &table : m_tables) {
+        if (!table.highestKeyGiven && m_autoIncrement.contains(table.shape.name))
+            table.highestKeyGiven = 0;
+    }
 }
 
 bool RowFinder::readsWhole(quint32 number) const
@@ -450,7 +464,28 @@ void RowFinder::countDamagedPages()
     // Page 1 holds the table list, never a row.
     for (quint32 number = 2; number <= m_reader.pagesInFile(); ++number) {
         if (!m_accounted.contains(number) && !m_free.contains(number) && !readsWhole(number))
-            ++m_damagedPages;
+            m_damaged.insert(number);
     }
-    m_damagedPages += m_reader.pageCount() - m_reader.pagesInFile();
+    m_damagedPages = m_damaged.size() + m_reader.pageCount() - m_reader.pagesInFile();
+}
+
+bool RowFinder::isDamaged(quint32 number) const
+{
+    return number > m_reader.pagesInFile() ? number <= m_reader.pageCount()
+                                           : m_damaged.contains(number);
+}
+
+qint64 RowFinder::damagedPages(const QString &table) const
+{
+    qint64 pages = m_damagedPages;
+    // Each page is the root of one tree: the root of another holds no row of this table. Only a
+    // table list read whole tells which page is whose.
+    if (!m_schemaRead)
+        return pages;
+    QSet<quint32> otherRoots;
+    for (auto root = m_roots.begin(); root != m_roots.end(); ++root) {
+        if (root.key() != table && root.value() != m_roots.value(table) && isDamaged(root.value()))
+            otherRoots.insert(root.value());
+    }
+    return pages - otherRoots.size();
 }

@@ -67,7 +67,7 @@ struct Loss
     qint64 rows = 0;
     bool exact = true; // false: rows is an upper bound
 };
-// damagedPages: where lost rows may lie (RowFinder::damagedPages).
+// damagedPages: where lost rows of the table may lie (RowFinder::damagedPages).
 Loss lostRows(const FoundTable &table, const QSet<qint64> &stored, qint64 damagedPages);
 
 // Finds every row of the given tables in the bytes of a database file, page by page. Rows are
@@ -86,9 +86,10 @@ public:
     // which the table list reads.
     PageFormat::TextEncoding encoding() const { return m_encoding; }
     const QList<FoundTable> &tables() const { return m_tables; }
-    // The pages where rows that could not be read may lie: pages of the file that read as no
-    // sound page of a tree, of the freelist or of an overflow chain, and pages missing at its end.
-    qint64 damagedPages() const { return m_damagedPages; }
+    // The pages where rows of table that could not be read may lie: pages of the file that read
+    // as no sound page of a tree, of the freelist or of an overflow chain, and pages missing at
+    // its end, except those that the table list names as the root of another tree.
+    qint64 damagedPages(const QString &table) const;
     // Whether the table list of the file could be read.
     bool schemaRead() const { return m_schemaRead; }
 
@@ -120,6 +121,7 @@ private:
     // interior page, or a leaf whose every cell is a row of a known shape. No lost row lies there.
     bool readsWhole(quint32 number) const;
     void countDamagedPages();
+    bool isDamaged(quint32 number) const;
     void takeRow(QMap<qint64, Candidate> *rows, const TableShape &shape, qint64 key,
                  PageFormat::Record record, Source source);
     void finish();
@@ -132,9 +134,11 @@ private:
     QList<QMap<qint64, Candidate>> m_candidates; // beside m_tables
     QMap<qint64, Candidate> m_sequenceRows;
     QList<KeyRange> m_sequenceUnread;
-    QHash<QString, quint32> m_roots;
-    QSet<quint32> m_accounted; // read whole: pages of sound trees, overflow pages of rows
+    QHash<QString, quint32> m_roots; // of the tables and indexes the table list names
+    QSet<QString> m_autoIncrement;   // tables whose keys sqlite_sequence keeps
+    QSet<quint32> m_accounted;       // read whole: pages of sound trees, overflow pages of rows
     QSet<quint32> m_free;
     bool m_schemaRead = false;
     qint64 m_damagedPages = 0;
+    QSet<quint32> m_damaged; // the damaged pages within the file
 };

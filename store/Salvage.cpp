@@ -229,7 +229,8 @@ bool copyRows(const QString &source, sqlite3 *to, SalvageCount *count, QString *
     QList<QSet<qint64>> stored;
     for (const FoundTable &table : finder.tables()) {
         stored.append(storeRows(to, table, encoding));
-        if (table.highestKeyGiven)
+        // A table that never held a row has no key to keep.
+        if (table.highestKeyGiven.value_or(0) > 0)
             keepHighestKey(to, table.shape.name, *table.highestKeyGiven);
     }
     // Pictures name their note by its key: a lost note's key stays taken.
@@ -241,7 +242,7 @@ bool copyRows(const QString &source, sqlite3 *to, SalvageCount *count, QString *
     QList<Loss> losses;
     for (qsizetype i = 0; i < finder.tables().size(); ++i) {
         const FoundTable &table = finder.tables().at(i);
-        const Loss loss = lostRows(table, stored.at(i), finder.damagedPages());
+        const Loss loss = lostRows(table, stored.at(i), finder.damagedPages(table.shape.name));
         losses.append(loss);
         count->rows += stored.at(i).size();
         for (auto row = table.rows.begin(); row != table.rows.end(); ++row)

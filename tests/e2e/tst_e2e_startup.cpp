@@ -131,6 +131,19 @@ class TestStartup : public QObject
         checkRepaired(folder, lostKeys);
     }
 
+    // Whether the process has taken SIGTERM over (its handler is in place).
+    static bool catchesTermination(qint64 pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+        }
+        return false;
+    }
+
     // The X window that has the focus.
     static QString activeWindow()
     {
@@ -472,6 +485,71 @@ private slots:
         // The lock is released: a new start becomes the running instance at once.
         Program again(folder);
         QVERIFY(again.startAndWait());
+    }
+
+    // A termination at any moment of a start ends it in order, with exit status 0: also one
+    // that comes while the program is still making its application object.
+    void terminationWhileStarting_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void terminationWhileStarting()
+    {
+        QFETCH(int, signalNumber);
+        QTemporaryDir dir;
+        const QString folder = makeFolder(dir);
+        const QString held = dir.filePath(QStringLiteral("held"));
+        const QString goOn = dir.filePath(QStringLiteral("go-on"));
+        Program program(folder);
+        QProcessEnvironment env = program.process().processEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(STARTPAUSE_PATH));
+        env.insert(QStringLiteral("TACKLY_TEST_HELD"), held);
+        env.insert(QStringLiteral("TACKLY_TEST_GO_ON"), goOn);
+        program.process().setProcessEnvironment(env);
+        program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(held), 15000);
+        ::kill(pid_t(program.pid()), signalNumber);
+        QFile go(goOn);
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(E2E::windowsNamed(QStringLiteral("^Pinlet$")).isEmpty());
+    }
+
+    // A termination during a repair: the repair completes and the program ends (exit status
+    // 0); the report of what came back is shown at the next start.
+    void terminationDuringARepair()
+    {
+        QTemporaryDir dir;
+        QString folder;
+        const QList<qint64> lostKeys = makeDamagedFolder(dir, &folder);
+        Program repairing(folder);
+        expectSalvageLines(repairing);
+        repairing.start({QStringLiteral("repair")});
+        // The repair waits two seconds for the copy that asked for it before it begins.
+        QTRY_VERIFY_WITH_TIMEOUT(catchesTermination(repairing.pid()), 15000);
+        ::kill(pid_t(repairing.pid()), SIGTERM);
+        QVERIFY(repairing.waitForExit(30000));
+        QCOMPARE(repairing.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(repairing.exitCode(), 0);
+        QVERIFY(E2E::windowsNamed(QStringLiteral("^Note \\d+ Note")).isEmpty());
+        checkRepaired(folder, lostKeys);
+
+        Program next(folder);
+        expectSalvageLines(next);
+        next.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Note 1 Note"), 1));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), messageBox(), 10000);
+        E2E::key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(messageBox().isEmpty(), 10000);
+        next.process().terminate();
+        QVERIFY(next.waitForExit());
+        QCOMPARE(next.exitCode(), 0);
     }
 
     // Only the exact argument "repair" compacts the database.

@@ -44,6 +44,7 @@ const QStringList &requiredKeys()
         "15602",    "15603",    "15604",    "15605",    "15606",    "15607",    "15608",
         "15609",    "15610",    "15611",    "15612",    "15613",    "15614",    "15700",
         "15701",    "15702",    "15703",    "15704",    "15300",    "15301",    "15302",
+        "15500",    "15501",
     };
     return keys;
 }
@@ -97,8 +98,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 168);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 168);
+        QCOMPARE(requiredKeys().size(), 170);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 170);
     }
 
     void everyLanguageDelivered()

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 PageFormat::utf8Text(value.bytes, finder.encoding());
             keys.insert(row.key());
         }
-        check(lostRows(table, keys, finder.damagedPages()).rows >= 0);
+        check(lostRows(table, keys, finder.damagedPages(table.shape.name)).rows >= 0);
     }
     return 0;
 }

@@ -484,6 +484,36 @@ private slots:
         iniLang.reset();
     }
 
+    // The report of a salvage waits in the program folder until a start has shown it, and is
+    // shown once: whether it is this start's or that of a repair a termination ended first.
+    void reportIsShownOnce_data()
+    {
+        QTest::addColumn<bool>("waited");
+        QTest::newRow("this start's repair") << false;
+        QTest::newRow("an earlier start's repair") << true;
+    }
+    void reportIsShownOnce()
+    {
+        QFETCH(bool, waited);
+        QTemporaryDir temp;
+        RepairOutcome outcome;
+        outcome.result = RepairOutcome::Salvaged;
+        outcome.salvaged.notes = 12;
+        outcome.salvaged.rows = 40;
+        outcome.salvaged.rowsInPart = 1;
+        outcome.salvaged.lostRows = 7;
+        outcome.salvaged.lostExact = false;
+        outcome.damagedCopy = temp.filePath(keptName());
+        QVERIFY(keepRepairReport(temp.path(), outcome));
+        BoxAnswers boxes;
+        boxes.next(BoxAnswers::press(0));
+        iniLang.reset();
+        showRepairReportOnce(temp.path(), waited ? std::nullopt : std::optional(outcome));
+        showRepairReportOnce(temp.path());
+        QCOMPARE(boxes.texts(), QStringList{repairReport(outcome)});
+        QCOMPARE(filesIn(temp.path()), QStringList{});
+    }
+
     // ---- the repair run of a start ----
 
     // The database is never swapped under a running instance: while it holds the lock, or runs

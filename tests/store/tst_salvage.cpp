@@ -275,6 +275,83 @@ private slots:
         QCOMPARE(notes.rows.size(), 18);
     }
 
+    // A file cut short: the rows that could not be read are bounded by the pages that could have
+    // held rows of each table. The bound is never below the truth, and a table that holds no row
+    // adds nothing wherever the file still tells so: its root page is there, or the keys given
+    // (sqlite_sequence) show that it never held one. Cut in half, the delivered file loses its
+    // settings and nothing else, and the bound says just that.
+    void cutFile_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QString notes;
+        for (int key = 1; key <= 40; ++key)
+            notes += QStringLiteral("insert into objects (cnm_object, tData) values ('noname', "
+                                    "'%1');")
+                         .arg(QStringLiteral("Note %1 ").arg(key).repeated(120));
+        const QString delivered = TestDb::deliveredSql();
+        QTest::newRow("the delivered file") << delivered;
+        QTest::newRow("notes, never a picture") << delivered + notes;
+        // No settings in these two.
+        QTest::newRow("notes, their pictures deleted")
+            << DamagedDb::notesWithPicturesSql(20, 5) + QStringLiteral("delete from pictures;");
+        QTest::newRow("notes with pictures") << DamagedDb::notesWithPicturesSql(30, 5);
+    }
+    void cutFile()
+    {
+        QFETCH(QString, sql);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cut.mdb"));
+        write(path, sql);
+        const int pageSize = DamagedDb::pageSize(path);
+        const int pages = DamagedDb::pageCount(path);
+        const int sequence = DamagedDb::rootPage(path, QStringLiteral("sqlite_sequence"));
+        QMap<QString, QMap<qint64, QVariantList>> before;
+        QMap<QString, int> roots;
+        for (const QString &table : Tables) {
+            before.insert(table, DamagedDb::rows(path, table));
+            roots.insert(table, DamagedDb::rootPage(path, table));
+        }
+        const QStringList everKeyed = [&] {
+            QStringList names;
+            for (const QVariantList &row : DamagedDb::rows(path, QStringLiteral("sqlite_sequence")))
+                names.append(row.at(0).toString());
+            return names;
+        }();
+        const QByteArray whole = readFile(path);
+        for (int kept = 1; kept < pages; ++kept) {
+            for (const int part : {0, pageSize / 2}) {
+                const QString cut =
+                    QStringLiteral("cut after %1 pages and %2 bytes: ").arg(kept).arg(part);
+                const RowFinder finder(whole.first(qsizetype(kept) * pageSize + part),
+                                       programShapes());
+                qint64 bound = 0;
+                qint64 truth = 0;
+                for (const QString &table : Tables) {
+                    const FoundTable &rows = found(finder, table);
+                    const QSet<qint64> stored(rows.rows.keyBegin(), rows.rows.keyEnd());
+                    qint64 lost = 0;
+                    for (auto row = before.value(table).keyBegin();
+                         row != before.value(table).keyEnd(); ++row)
+                        lost += stored.contains(*row) ? 0 : 1;
+                    const Loss loss = lostRows(rows, stored, finder.damagedPages(table));
+                    QVERIFY2(loss.rows >= lost, qPrintable(cut + table));
+                    const bool toldEmpty = roots.value(table) <= kept ||
+                                           (sequence <= kept && !everKeyed.contains(table));
+                    if (before.value(table).isEmpty() && toldEmpty)
+                        QVERIFY2(loss.rows == 0,
+                                 qPrintable(cut + table +
+                                            QStringLiteral(": at most %1 lost").arg(loss.rows)));
+                    bound += loss.rows;
+                    truth += lost;
+                }
+                if (sql == TestDb::deliveredSql() && kept == pages / 2 && part == 0) {
+                    QCOMPARE(truth, before.value(QStringLiteral("params")).size());
+                    QCOMPARE(bound, truth);
+                }
+            }
+        }
+    }
+
     // A start on a damaged file leads to the repair only when the repair brings something back.
     void salvageable_data()
     {
