@@ -15,7 +15,7 @@ namespace {
 // Every key of section TERMS that the program looks up: the interface text table in its order
 // (the archive's clear-search hint with a key of its own, 12013), then the note window's hints
 // and messages, then the report of a repaired database and the preview of a note that cannot be
-// read, then the failures told to the person.
+// read, then the failures told to the person, then the picture too large for a note.
 const QStringList &requiredKeys()
 {
     static const QStringList keys = {
@@ -39,7 +39,7 @@ const QStringList &requiredKeys()
         "14011",    "14012",    "14013",    "14014",    "14015",    "14021",    "14022",
         "14023",    "14024",    "14025",    "14026",    "14027",    "14028",    "14031",
         "14032",    "14033",    "14041",    "14042",    "14043",    "14051",    "14052",
-        "14053",    "14054",    "14055",    "2206",     "2207",     "2208",
+        "14053",    "14054",    "14055",    "2206",     "2207",     "2208",     "15100",
     };
     return keys;
 }
@@ -93,8 +93,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 146);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 146);
+        QCOMPARE(requiredKeys().size(), 147);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 147);
     }
 
     void everyLanguageDelivered()
