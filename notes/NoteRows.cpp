@@ -18,6 +18,33 @@ std::unique_ptr<TDataSet> noteRow(int id)
     return pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
 }
 
+std::unique_ptr<TDataSet> noteText(int id)
+{
+    return pDB->QRY(QStringLiteral("select data, tData from objects where nid_object=?"), QString(),
+                    {id});
+}
+
+void storeText(int id, const QByteArray &data, const QString &tData)
+{
+    if (!pDB->CMD(QStringLiteral("update objects set data=?, tData=? where nid_object=?"),
+                  {data, tData, id}))
+        pDB->raiseLastError();
+}
+
+QString storedShortCuts(int id)
+{
+    const auto ds = pDB->QRY(QStringLiteral("select ShortCuts from objects where nid_object=?"),
+                             QString(), {id});
+    return ds->IsEmpty() ? QString() : ds->Fields(0).AsString();
+}
+
+void storeShortCuts(int id, const QString &shortCuts)
+{
+    if (!pDB->CMD(QStringLiteral("update objects set ShortCuts=? where nid_object=?"),
+                  {shortCuts, id}))
+        pDB->raiseLastError();
+}
+
 void deleteNoteRows(int id)
 {
     Transaction transaction(*pDB);
