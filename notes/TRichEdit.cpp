@@ -183,12 +183,27 @@ void TRichEdit::followLongParagraphs(int position, int /*removed*/, int added)
     // fit, on every line again: a word of megabytes would take minutes to lay out. While the text
     // holds such a word, lines break anywhere.
     bool longWord = false;
-    for (QTextBlock block = doc->begin(); block.isValid() && !longWord; block = block.next())
-        longWord = block.userState() == LongWordState;
+    bool longParagraph = false;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        longWord = longWord || block.userState() == LongWordState;
+        longParagraph = longParagraph || block.length() > LongParagraph;
+    }
     const QTextOption::WrapMode mode =
         longWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
     if (wordWrapMode() != mode)
         setWordWrapMode(mode);
+    // Qt lays a changed paragraph out whole, and shaping its text by the font's rules (ligatures,
+    // marks placed on letters) takes most of that time: with many format runs in a paragraph of
+    // megabytes, a typed letter took over a second. While the text holds so long a paragraph,
+    // only scripts that need shaping (Arabic, Indic and the like) are shaped.
+    QFont font = doc->defaultFont();
+    const bool unshaped = font.styleStrategy() & QFont::PreferNoShaping;
+    if (unshaped != longParagraph) {
+        font.setStyleStrategy(
+            QFont::StyleStrategy(longParagraph ? font.styleStrategy() | QFont::PreferNoShaping
+                                               : font.styleStrategy() & ~QFont::PreferNoShaping));
+        doc->setDefaultFont(font);
+    }
 }
 
 void TRichEdit::withoutLines(const QList<QTextBlock> &blocks, const std::function<void()> &edit)
