@@ -165,6 +165,7 @@ private slots:
         const int tag = note->Tag();
         QVERIFY(host().menuItem(tag));
         note->sObject()->funcobj->setPlainText(QStringLiteral("kept text"));
+        note->sObject()->funcobj->document()->setModified(true);
         if (rolledUp)
             note->bOpensClick();
         note->move(200, 300); // in the middle of the screen, not stored yet
