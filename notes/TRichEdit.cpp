@@ -194,14 +194,12 @@ void TRichEdit::followLongParagraphs(int position, int /*removed*/, int added)
         setWordWrapMode(mode);
     // Qt lays a changed paragraph out whole, and shaping its text by the font's rules (ligatures,
     // marks placed on letters) takes most of that time: with many format runs in a paragraph of
-    // megabytes, a typed letter took over a second. While the text holds so long a paragraph,
-    // only scripts that need shaping (Arabic, Indic and the like) are shaped.
+    // megabytes, a typed letter took over a second. Once the text holds so long a paragraph, only
+    // scripts that need shaping (Arabic, Indic and the like) are shaped, for as long as the note
+    // is open: going back and forth would lay the whole text out twice at an undo.
     QFont font = doc->defaultFont();
-    const bool unshaped = font.styleStrategy() & QFont::PreferNoShaping;
-    if (unshaped != longParagraph) {
-        font.setStyleStrategy(
-            QFont::StyleStrategy(longParagraph ? font.styleStrategy() | QFont::PreferNoShaping
-                                               : font.styleStrategy() & ~QFont::PreferNoShaping));
+    if (longParagraph && !(font.styleStrategy() & QFont::PreferNoShaping)) {
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
         doc->setDefaultFont(font);
     }
 }

@@ -533,8 +533,8 @@ private slots:
 
     // A paragraph of a megabyte without a blank: the note names itself from a bounded start of
     // it, and its lines break anywhere while it holds such a word (breaking at word boundaries
-    // would search the word's end again for every line). While the text holds a paragraph that
-    // long, it is shaped only where its script needs it; a short text is shaped again.
+    // would search the word's end again for every line). Once the text holds a paragraph that
+    // long, it is shaped only where its script needs it, while the note is open.
     void hugeParagraph()
     {
         const int id = TestDb::insertNote();
@@ -546,15 +546,9 @@ private slots:
         note->setCaptMenu(note->Tag());
         QVERIFY(host().menuItem(note->Tag())->text().endsWith(QStringLiteral("...")));
         QCOMPARE(editor->wordWrapMode(), QTextOption::WrapAnywhere);
-        const auto unshaped = [editor] {
-            return bool(editor->document()->defaultFont().styleStrategy() & QFont::PreferNoShaping);
-        };
-        QVERIFY(unshaped());
+        QVERIFY(editor->document()->defaultFont().styleStrategy() & QFont::PreferNoShaping);
         editor->setPlainText(QStringLiteral("short words ").repeated(2000));
         QCOMPARE(editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-        QVERIFY(unshaped());
-        editor->setPlainText(QStringLiteral("short words"));
-        QVERIFY(!unshaped());
     }
 };
 
