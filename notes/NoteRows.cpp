@@ -18,10 +18,18 @@ std::unique_ptr<TDataSet> noteRow(int id)
     return pDB->QRY(QStringLiteral("select * from objects where nid_object=?"), QString(), {id});
 }
 
-std::unique_ptr<TDataSet> noteText(int id)
+QByteArray noteText(int id)
 {
-    return pDB->QRY(QStringLiteral("select data, tData from objects where nid_object=?"), QString(),
-                    {id});
+    const auto ds =
+        pDB->QRY(QStringLiteral("select data from objects where nid_object=?"), QString(), {id});
+    return ds->IsEmpty() ? QByteArray() : ds->Fields(0).SaveToBytes();
+}
+
+QString notePlainText(int id)
+{
+    const auto ds =
+        pDB->QRY(QStringLiteral("select tData from objects where nid_object=?"), QString(), {id});
+    return ds->IsEmpty() ? QString() : ds->Fields(0).AsString();
 }
 
 void storeText(int id, const QByteArray &data, const QString &tData)

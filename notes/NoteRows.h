@@ -20,8 +20,12 @@ class Transaction;
 // The stored row of note id (empty when the row is gone), open for editing its columns.
 std::unique_ptr<TDataSet> noteRow(int id);
 
-// The formatted text (data) and the plain text (tData) of note id; empty when the row is gone.
-std::unique_ptr<TDataSet> noteText(int id);
+// The formatted text (data) of note id alone; empty when the row is gone or holds none. A damaged
+// page further on in the row (the plain text) does not take it.
+QByteArray noteText(int id);
+
+// The plain text (tData) of note id; empty when the row is gone or holds none.
+QString notePlainText(int id);
 
 // Stores the text of note id: formatted (data) and plain (tData), in one statement. A row that is
 // gone is not written. Raises the store's error when that fails.

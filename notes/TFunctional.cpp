@@ -125,15 +125,12 @@ TFunctional::~TFunctional()
 
 void TFunctional::readData()
 {
-    const auto ds = noteText(idObj);
-    const QByteArray data =
-        ds->IsEmpty() ? QByteArray() : ds->FieldByName(QStringLiteral("data")).SaveToBytes();
-    const QString plain =
-        ds->IsEmpty() ? QString() : ds->FieldByName(QStringLiteral("tData")).AsString();
+    const QByteArray data = noteText(idObj);
     const bool whole = !data.isEmpty() && Rtf::read(data, funcobj->document(), m_noteFormat);
     // Formatted text that is missing or damaged gives way to the plain text stored beside it,
     // which nothing writes over unless the person changes the note.
-    if (!whole && !plain.isEmpty()) {
+    const QString plain = whole ? QString() : notePlainText(idObj);
+    if (!plain.isEmpty()) {
         qCWarning(lcNotes, "note %d: its formatted text %s; its plain text is shown", idObj,
                   data.isEmpty() ? "is missing" : "cannot be read whole");
         showPlainText(plain);

@@ -193,8 +193,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("its picture") << "pictures"
                                      << "Damaged note";
+        // Its formatted text is stored before the page lost.
         QTest::newRow("the end of its row") << "objects"
-                                            << "The text of this note cannot be read";
+                                            << "Damaged note";
     }
     void previewOfADamagedNote()
     {
