@@ -11,7 +11,8 @@ namespace {
 QByteArray formatOf(const QString &pictureType)
 {
     const QString type = pictureType.toLower();
-    if (type == QLatin1String(".jpg"))
+    if (type == QLatin1String(".jpg") || type == QLatin1String(".jpeg") ||
+        type == QLatin1String(".jpe"))
         return "jpeg";
     if (type == QLatin1String(".png"))
         return "png";
@@ -41,6 +42,23 @@ QImage readImage(QImageReader &reader, QString *error)
 bool Pictures::isPictureType(const QString &pictureType)
 {
     return !formatOf(pictureType).isEmpty();
+}
+
+qint64 Pictures::maxPixels()
+{
+    constexpr qint64 BytesPerPixel = 4;
+    return qint64(qMax(0, QImageReader::allocationLimit())) * 1024 * 1024 / BytesPerPixel;
+}
+
+bool Pictures::isTooLarge(QSize size)
+{
+    const qint64 most = maxPixels();
+    return most > 0 && size.isValid() && qint64(size.width()) * size.height() > most;
+}
+
+QSize Pictures::fileSize(const QString &path, const QString &pictureType)
+{
+    return QImageReader(path, formatOf(pictureType)).size();
 }
 
 QSize Pictures::pictureSize(const QByteArray &bytes, const QString &pictureType)

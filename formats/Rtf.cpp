@@ -6,11 +6,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace {
+namespace Rtf {
 
-void readPlainText(const QByteArray &bytes, QTextDocument *doc, const QTextCharFormat &format)
+void readPlainText(QString text, QTextDocument *doc, const QTextCharFormat &format)
 {
-    QString text = QString::fromUtf8(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     QTextCursor cursor(doc);
@@ -18,19 +17,15 @@ void readPlainText(const QByteArray &bytes, QTextDocument *doc, const QTextCharF
     cursor.insertText(text, format);
 }
 
-} // namespace
-
-namespace Rtf {
-
 QByteArray write(const QTextDocument &doc)
 {
     return RtfWriter::write(doc);
 }
 
-void read(const QByteArray &bytes, QTextDocument *doc, const QTextCharFormat &defaultFormat)
+bool read(const QByteArray &bytes, QTextDocument *doc, const QTextCharFormat &defaultFormat)
 {
     if (!doc)
-        return;
+        return false;
     // Loading is no edit the user could undo.
     const bool undoRedo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
@@ -38,12 +33,14 @@ void read(const QByteArray &bytes, QTextDocument *doc, const QTextCharFormat &de
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.setBlockCharFormat(defaultFormat);
+    bool whole = false;
     if (looksLikeRtf(bytes))
-        RtfReader::read(bytes, doc, defaultFormat);
+        whole = RtfReader::read(bytes, doc, defaultFormat);
     else
-        readPlainText(bytes, doc, defaultFormat);
+        readPlainText(QString::fromUtf8(bytes), doc, defaultFormat);
     cursor.endEditBlock();
     doc->setUndoRedoEnabled(undoRedo);
+    return whole;
 }
 
 bool looksLikeRtf(const QByteArray &bytes)

@@ -88,15 +88,21 @@ public:
     {
     }
 
-    void parse(QByteArrayView bytes)
+    // True when the document was read whole: its outermost group closed, and no group was
+    // left out for its depth.
+    bool parse(QByteArrayView bytes)
     {
         RtfTokenizer tokenizer(bytes);
+        bool closed = false;
         for (auto t = tokenizer.next(); t.type != RtfTokenizer::Type::End; t = tokenizer.next()) {
-            if (!token(t))
+            if (!token(t)) {
+                closed = true;
                 break;
+            }
         }
         closeFontName(); // a document cut off inside its font table
         m_builder.finish(top().chars, top().alignment);
+        return closed && !m_tooDeep;
     }
 
 private:
@@ -142,9 +148,10 @@ private:
     void groupStart()
     {
         m_pendingSkip = 0;
-        if (m_ignoredDepth > 0 || m_stack.size() >= MaxGroupDepth)
+        if (m_ignoredDepth > 0 || m_stack.size() >= MaxGroupDepth) {
             ++m_ignoredDepth;
-        else
+            m_tooDeep = true;
+        } else
             m_stack.push_back(top());
     }
 
@@ -414,6 +421,7 @@ private:
     RtfDocumentBuilder m_builder;
     std::vector<GroupState> m_stack;
     int m_ignoredDepth = 0;
+    bool m_tooDeep = false; // a group was left out for its depth
     int m_pendingSkip = 0;
     int m_codePage = 1252;
     int m_defaultFont = 0;
@@ -429,9 +437,9 @@ private:
 
 namespace RtfReader {
 
-void read(QByteArrayView bytes, QTextDocument *doc, const QTextCharFormat &defaultFormat)
+bool read(QByteArrayView bytes, QTextDocument *doc, const QTextCharFormat &defaultFormat)
 {
-    Parser(doc, defaultFormat).parse(bytes);
+    return Parser(doc, defaultFormat).parse(bytes);
 }
 
 } // namespace RtfReader

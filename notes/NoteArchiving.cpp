@@ -50,7 +50,9 @@ bool TfSObject::storeArchived()
         // Stored at the place the note has before it slides away, whatever saving is chosen.
         Transaction transaction(*pDB);
         saveShortCuts();
-        m_sObject->saveData();
+        // A text nobody changed stays as it is stored, whatever the program could read of it.
+        if (m_sObject->funcobj->document()->isModified())
+            m_sObject->saveData();
         if (!saveParams())
             pDB->raiseLastError();
         transaction.commit();

@@ -67,6 +67,8 @@ void TfSObject::bExpressClick()
     if (m_menu_showed) {
         m_menu_showed = false;
         buttonsUnVisible();
+        followFoldSetting();
+        activateNote();
         return;
     }
     // Opening puts bClose where bExpress stands: a second click there, however soon, is no
@@ -74,18 +76,32 @@ void TfSObject::bExpressClick()
     m_openedAt = QRect(bExpress->mapToGlobal(QPoint(0, 0)), bExpress->size());
     m_menu_showed = true;
     buttonsVisible();
-    // A running timer keeps its interval: the panel folds at its next tick.
-    if (m_settings.choice(SettingKey::rgAutoClose) == 0 && !Timer1->isActive())
-        Timer1->start();
+    followFoldSetting();
+    activateNote();
 }
 
 void TfSObject::Timer1Timer()
 {
-    if (thisMouse || m_settings.choice(SettingKey::rgAutoClose) != 0 || !m_menu_showed)
+    if (thisMouse || m_settings.choice(SettingKey::rgAutoClose) != 0 || !m_menu_showed) {
+        followFoldSetting();
         return;
+    }
     m_menu_showed = false;
     buttonsUnVisible();
     Timer1->stop();
+}
+
+void TfSObject::followFoldSetting()
+{
+    // The timer runs only while there is a panel to fold: hundreds of notes at rest would
+    // otherwise wake the program many times a second for nothing. A running timer keeps its
+    // interval, so an open panel folds at its next tick.
+    const bool mayFold =
+        m_menu_showed && !m_simpleMode && m_settings.choice(SettingKey::rgAutoClose) == 0;
+    if (!mayFold)
+        Timer1->stop();
+    else if (!Timer1->isActive())
+        Timer1->start();
 }
 
 void TfSObject::setButtonPanel(bool shown, bool open)
@@ -95,6 +111,7 @@ void TfSObject::setButtonPanel(bool shown, bool open)
         buttonsVisible();
     else
         buttonsUnVisible();
+    followFoldSetting();
 }
 
 void TfSObject::setUnrolledSize(QSize size)
@@ -138,6 +155,7 @@ void TfSObject::bOpensClick()
     }
     setRollState(rolled);
     saveAttributes();
+    activateNote();
 }
 
 void TfSObject::applyTopMost()
@@ -159,6 +177,8 @@ void TfSObject::bTopMostClick()
     m_topmost = m_topmost != 0 ? 0 : -1;
     applyTopMost();
     saveAttributes();
+    // The window made anew for the style is no longer the active one.
+    activateNote();
 }
 
 void TfSObject::bColorClick()
@@ -177,6 +197,7 @@ void TfSObject::bColorClick()
     buttonsVisible();
     saveAttributes();
     setColorMenu(m_Tag);
+    activateNote();
 }
 
 void TfSObject::setPnlColors(TfSObject *fsObject)

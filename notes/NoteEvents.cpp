@@ -11,6 +11,7 @@
 #include "TFunctional.h"
 #include "TRichEdit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,8 +34,9 @@ void TfSObject::FormKeyDown(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Delete:
-        // A Delete typed in the text edits the text.
-        if (m_sObject && !m_sObject->funcobj->hasFocus() && !m_closed) {
+        // A Delete typed in the text edits the text. A rolled-up note shows no pictures, and
+        // nothing a person cannot see is deleted.
+        if (m_sObject && !m_sObject->funcobj->hasFocus() && !m_closed && m_state != 0) {
             event->accept();
             deleteSelectedPictures();
         }
@@ -66,12 +68,14 @@ bool TfSObject::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::WindowDeactivate:
+        // A modal box of the program above the note: its answer brings the note back as it was.
+        m_leftForBox = QApplication::activeModalWidget() != nullptr;
         // The focus-loss save.
         guarded([this] { WMActivate(false); });
         break;
     case QEvent::WindowActivate:
         showDragBar();
-        focusText();
+        takeKeyboard(std::exchange(m_leftForBox, false));
         break;
     case QEvent::Leave:
         // The pointer left the note, and with it the spot where the button panel opened.

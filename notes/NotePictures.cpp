@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <cmath>
 
 using NoteWindow::extensionOf;
 using NoteWindow::notStored;
@@ -82,6 +83,27 @@ QString TfSObject::droppedPicture(const QMimeData *data) const
     return path;
 }
 
+namespace {
+
+// Why a picture too large for the program is refused, with the limit in a person's words.
+QString tooLargeMessage(const QString &path, QSize size)
+{
+    const qint64 most = Pictures::maxPixels();
+    const int side = int(std::sqrt(double(most)));
+    return langText(QStringLiteral("15100"),
+                    QStringLiteral("The picture %1 could not be added: at %2 × %3 pixels it is "
+                                   "larger than Tackly takes. A picture may have at most about "
+                                   "%4 million pixels, for example %5 × %5. Make it smaller in a "
+                                   "picture editor, then drop it again."))
+        .arg(QDir::toNativeSeparators(path))
+        .arg(size.width())
+        .arg(size.height())
+        .arg(most / 1000000)
+        .arg(side);
+}
+
+} // namespace
+
 bool TfSObject::WMDropFiles(const QMimeData *data)
 {
     const QString path = droppedPicture(data);
@@ -102,6 +124,11 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
     if (bytes.isEmpty()) {
         qCWarning(lcNotes, "%s cannot be read as a picture: %s", qPrintable(path),
                   qPrintable(error));
+        const QSize size = Pictures::fileSize(path, extension);
+        if (Pictures::isTooLarge(size)) {
+            reportFailure(tooLargeMessage(path, size), QString());
+            return false;
+        }
         reportFailure(langText(QStringLiteral("14031"),
                                QStringLiteral("The picture %1 could not be added: the file "
                                               "cannot be read, or it is not a picture that "

@@ -26,6 +26,34 @@ QByteArray noteText(int id)
     return ds->IsEmpty() ? QByteArray() : ds->Fields(0).SaveToBytes();
 }
 
+QString notePlainText(int id)
+{
+    const auto ds =
+        pDB->QRY(QStringLiteral("select tData from objects where nid_object=?"), QString(), {id});
+    return ds->IsEmpty() ? QString() : ds->Fields(0).AsString();
+}
+
+void storeText(int id, const QByteArray &data, const QString &tData)
+{
+    if (!pDB->CMD(QStringLiteral("update objects set data=?, tData=? where nid_object=?"),
+                  {data, tData, id}))
+        pDB->raiseLastError();
+}
+
+QString storedShortCuts(int id)
+{
+    const auto ds = pDB->QRY(QStringLiteral("select ShortCuts from objects where nid_object=?"),
+                             QString(), {id});
+    return ds->IsEmpty() ? QString() : ds->Fields(0).AsString();
+}
+
+void storeShortCuts(int id, const QString &shortCuts)
+{
+    if (!pDB->CMD(QStringLiteral("update objects set ShortCuts=? where nid_object=?"),
+                  {shortCuts, id}))
+        pDB->raiseLastError();
+}
+
 void deleteNoteRows(int id)
 {
     Transaction transaction(*pDB);

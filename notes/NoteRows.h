@@ -24,6 +24,19 @@ std::unique_ptr<TDataSet> noteRow(int id);
 // page further on in the row (the plain text) does not take it.
 QByteArray noteText(int id);
 
+// The plain text (tData) of note id; empty when the row is gone or holds none.
+QString notePlainText(int id);
+
+// Stores the text of note id: formatted (data) and plain (tData), in one statement. A row that is
+// gone is not written. Raises the store's error when that fails.
+void storeText(int id, const QByteArray &data, const QString &tData);
+
+// The stored shortcut text of note id (empty for none, or when the row is gone).
+QString storedShortCuts(int id);
+
+// Stores the shortcut text of note id. Raises the store's error when that fails.
+void storeShortCuts(int id, const QString &shortCuts);
+
 // Removes note id for good: its objects row and its pictures rows, together or not at all.
 // Raises the store's error when that fails.
 void deleteNoteRows(int id);

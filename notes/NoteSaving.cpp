@@ -89,11 +89,32 @@ void TfSObject::focusText()
     // The archive's preview is a part of the archive's window, whose keyboard is its own.
     if (!m_sObject || m_closed || m_simpleMode)
         return;
-    // A click on a picture that activated the note selected it for Delete: it keeps the focus.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton &&
-        qobject_cast<PicturePanel *>(focusWidget()))
+    // Rolled up, the text is out of sight: the keyboard stays with the window, where a key
+    // changes nothing that cannot be seen.
+    if (m_state == 0) {
+        setFocus(Qt::ActiveWindowFocusReason);
         return;
+    }
     m_sObject->funcobj->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TfSObject::takeKeyboard(bool backFromBox)
+{
+    // A picture that has the keyboard was selected for Delete: by the click that activated the
+    // note, or before a box whose answer leaves everything as it was. It keeps the keyboard.
+    const bool pictureKeeps = m_state != 0 && qobject_cast<PicturePanel *>(focusWidget()) &&
+                              (backFromBox || QGuiApplication::mouseButtons() != Qt::NoButton);
+    if (!pictureKeeps)
+        focusText();
+}
+
+void TfSObject::activateNote()
+{
+    if (m_closed || m_simpleMode || isHidden())
+        return;
+    raise();
+    activateWindow();
+    focusText();
 }
 
 bool TfSObject::saveParams()
@@ -158,8 +179,13 @@ void TfSObject::saveContent()
     idleSaveTimer->stop();
     m_unsavedSince = -1;
     saveShortCuts();
+    // A text nobody changed is never written again: its row keeps what it holds.
+    if (!m_sObject->funcobj->document()->isModified())
+        return;
     m_sObject->saveData();
     m_sObject->funcobj->document()->setModified(false);
+    // The tray entry shows the first line as it was just stored.
+    setCaptMenu(m_Tag);
 }
 
 void TfSObject::WMActivate(bool active)
@@ -174,6 +200,15 @@ void TfSObject::WMActivate(bool active)
     RtfSave = true;
     if (smTrackBar)
         smTrackBar->hide();
+}
+
+void TfSObject::followSaveSetting()
+{
+    // Only saving every ten minutes needs the save timer.
+    if (m_simpleMode || m_closed || m_settings.choice(SettingKey::rgAutoSave) != 1)
+        saveTimer->stop();
+    else if (!saveTimer->isActive())
+        saveTimer->start();
 }
 
 void TfSObject::saveTimerTimer()
@@ -254,5 +289,8 @@ void TfSObject::saveAtExit()
     if (m_closed || m_simpleMode || !m_sObject)
         return;
     saveContent();
-    saveParams();
+    // Attributes are stored at every change: only those a failed save left behind go now.
+    if (m_attributesUnsaved && !saveParams())
+        pDB->raiseLastError();
+    m_attributesUnsaved = false;
 }

@@ -11,7 +11,6 @@
 #include "ProgramState.h"
 #include "Rounding.h"
 #include "Shell.h"
-#include "TDataSet.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -38,10 +37,8 @@ void TfSObject::readShortCuts()
 {
     if (!lvIcons)
         return;
-    const auto ds = noteRow(m_id);
-    if (ds->IsEmpty())
-        return;
-    const QString stored = ds->FieldByName(QStringLiteral("ShortCuts")).AsString();
+    const QString stored = storedShortCuts(m_id);
+    m_storedShortCuts = stored;
     // Paths are kept whole: only the separator splits them.
     const QStringList paths = stored.split(QChar(ShortcutSeparator), Qt::SkipEmptyParts);
     for (const QString &path : paths) {
@@ -63,17 +60,14 @@ void TfSObject::saveShortCuts()
 {
     if (m_simpleMode || !lvIcons)
         return;
-    const auto ds = noteRow(m_id);
-    if (ds->IsEmpty())
-        return;
     QString text;
     for (int i = 0; i < lvIcons->count(); ++i)
         text += lvIcons->item(i)->text() + QChar(ShortcutSeparator);
-    if (ds->FieldByName(QStringLiteral("ShortCuts")).AsString() == text)
+    // The row holds what was read or stored last: only a change is written.
+    if (text == m_storedShortCuts)
         return;
-    ds->Edit();
-    ds->FieldByName(QStringLiteral("ShortCuts")).SetValue(text);
-    ds->Post();
+    storeShortCuts(m_id, text);
+    m_storedShortCuts = text;
 }
 
 void TfSObject::ListView1SelectItem(QListWidgetItem *item)

@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 #include "NoteRows.h"
+#include "NotesLog.h"
 #include "PictureCodec.h"
 #include "ProgramState.h"
 #include "Rtf.h"
@@ -125,8 +126,15 @@ TFunctional::~TFunctional()
 void TFunctional::readData()
 {
     const QByteArray data = noteText(idObj);
-    if (!data.isEmpty())
-        Rtf::read(data, funcobj->document(), m_noteFormat);
+    const bool whole = !data.isEmpty() && Rtf::read(data, funcobj->document(), m_noteFormat);
+    // Formatted text that is missing or damaged gives way to the plain text stored beside it,
+    // which nothing writes over unless the person changes the note.
+    const QString plain = whole ? QString() : notePlainText(idObj);
+    if (!plain.isEmpty()) {
+        qCWarning(lcNotes, "note %d: its formatted text %s; its plain text is shown", idObj,
+                  data.isEmpty() ? "is missing" : "cannot be read whole");
+        showPlainText(plain);
+    }
     // The note opens at its start, and what is typed there takes the format found there.
     funcobj->moveCursor(QTextCursor::Start);
     funcobj->verticalScrollBar()->setValue(0);
@@ -136,16 +144,21 @@ void TFunctional::readData()
     form->readPictures(funcobj);
 }
 
+void TFunctional::showPlainText(const QString &text)
+{
+    QTextDocument *doc = funcobj->document();
+    const bool undoRedo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    doc->clear();
+    // The stored plain text ends every line with CRLF, the last one too.
+    Rtf::readPlainText(text.endsWith(CRLF) ? text.chopped(CRLF.size()) : text, doc, m_noteFormat);
+    doc->setUndoRedoEnabled(undoRedo);
+}
+
 void TFunctional::saveData()
 {
     // Text and plain text go in one update; a note whose row is gone is not written again.
-    const auto ds = noteRow(idObj);
-    if (ds->IsEmpty())
-        return;
-    ds->Edit();
-    ds->FieldByName(QStringLiteral("data")).LoadFromBytes(Rtf::write(*funcobj->document()));
-    ds->FieldByName(QStringLiteral("tData")).SetValue(plainText());
-    ds->Post();
+    storeText(idObj, Rtf::write(*funcobj->document()), plainText());
 }
 
 void TFunctional::addPicture(const QByteArray &fileBytes, const QImage &image,

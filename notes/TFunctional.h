@@ -27,7 +27,8 @@ public:
     int idObj = 0;
     int nid_picture = 0;
 
-    // Loads the note's text and pictures from its row (once, on a fresh object).
+    // Loads the note's text and pictures from its row (once, on a fresh object). A formatted
+    // text that is missing or cannot be read whole gives way to the stored plain text.
     void readData();
     // Stores the editor's text as RTF into data and as plain text into tData (one update; a
     // note whose row is gone is not written).
@@ -54,6 +55,8 @@ public:
     const QTextCharFormat &noteFormat() const { return m_noteFormat; }
 
 private:
+    // Shows text as stored in tData (lines ending in CRLF), in the note's format.
+    void showPlainText(const QString &text);
     // A text emptied of every character keeps the note's format for what is typed next.
     void keepNoteFormat();
 

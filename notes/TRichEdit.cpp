@@ -10,11 +10,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QTimer>
 #include <QUrl>
 #include <QtMath>
 
@@ -42,6 +44,23 @@ QTextCharFormat storableFormat(const QTextCharFormat &from)
         format.setForeground(from.foreground());
     return format;
 }
+
+// The editor's scroll bar: it always keeps its band beside the text, and is drawn only while there
+// is something to scroll. The text thus has one width whether the bar is needed or not: a bar
+// that came and went as the text grew or shrank would change that width, and the text would be
+// laid out again each time (for a paragraph of megabytes, seconds at every edit).
+class ScrollBand : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (minimum() < maximum())
+            QScrollBar::paintEvent(event);
+    }
+};
 
 // Marks a paragraph that holds a word longer than TRichEdit::LongWord.
 constexpr int LongWordState = 1;
@@ -91,7 +110,59 @@ TRichEdit::TRichEdit(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setAcceptRichText(true);
     setMinimumSize(0, 0);
+    setVerticalScrollBar(new ScrollBand(Qt::Vertical, this));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(document(), &QTextDocument::contentsChange, this, &TRichEdit::followLongParagraphs);
+    m_cursorRest = new QTimer(this);
+    m_cursorRest->setObjectName(QStringLiteral("cursorRest"));
+    m_cursorRest->setSingleShot(true);
+    connect(m_cursorRest, &QTimer::timeout, this, &TRichEdit::restCursor);
+}
+
+TRichEdit::~TRichEdit()
+{
+    if (m_restingFlashTime > 0)
+        QGuiApplication::styleHints()->setCursorFlashTime(m_restingFlashTime);
+}
+
+int TRichEdit::cursorRestMs = 10000;
+
+bool TRichEdit::cursorBlinks() const
+{
+    return hasFocus() && m_restingFlashTime == 0 &&
+           QGuiApplication::styleHints()->cursorFlashTime() > 0;
+}
+
+void TRichEdit::wakeCursor()
+{
+    if (m_restingFlashTime > 0)
+        QGuiApplication::styleHints()->setCursorFlashTime(std::exchange(m_restingFlashTime, 0));
+    if (hasFocus())
+        m_cursorRest->start(cursorRestMs);
+}
+
+void TRichEdit::restCursor()
+{
+    QStyleHints *hints = QGuiApplication::styleHints();
+    if (!hasFocus() || m_restingFlashTime > 0 || hints->cursorFlashTime() <= 0)
+        return;
+    // The text that has the keyboard is the only one that blinks: the program's flash time is
+    // taken back the moment it loses the keyboard or gets input.
+    m_restingFlashTime = hints->cursorFlashTime();
+    hints->setCursorFlashTime(0);
+}
+
+void TRichEdit::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    wakeCursor();
+}
+
+void TRichEdit::focusOutEvent(QFocusEvent *event)
+{
+    m_cursorRest->stop();
+    wakeCursor();
+    QTextEdit::focusOutEvent(event);
 }
 
 void TRichEdit::followLongParagraphs(int position, int /*removed*/, int added)
@@ -112,12 +183,25 @@ void TRichEdit::followLongParagraphs(int position, int /*removed*/, int added)
     // fit, on every line again: a word of megabytes would take minutes to lay out. While the text
     // holds such a word, lines break anywhere.
     bool longWord = false;
-    for (QTextBlock block = doc->begin(); block.isValid() && !longWord; block = block.next())
-        longWord = block.userState() == LongWordState;
+    bool longParagraph = false;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        longWord = longWord || block.userState() == LongWordState;
+        longParagraph = longParagraph || block.length() > LongParagraph;
+    }
     const QTextOption::WrapMode mode =
         longWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
     if (wordWrapMode() != mode)
         setWordWrapMode(mode);
+    // Qt lays a changed paragraph out whole, and shaping its text by the font's rules (ligatures,
+    // marks placed on letters) takes most of that time: with many format runs in a paragraph of
+    // megabytes, a typed letter took over a second. Once the text holds so long a paragraph, only
+    // scripts that need shaping (Arabic, Indic and the like) are shaped, for as long as the note
+    // is open: going back and forth would lay the whole text out twice at an undo.
+    QFont font = doc->defaultFont();
+    if (longParagraph && !(font.styleStrategy() & QFont::PreferNoShaping)) {
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+        doc->setDefaultFont(font);
+    }
 }
 
 void TRichEdit::withoutLines(const QList<QTextBlock> &blocks, const std::function<void()> &edit)
@@ -195,6 +279,7 @@ void TRichEdit::undoingOrRedoing(const std::function<void()> &step)
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)
 {
+    wakeCursor();
     const bool undoes = event->matches(QKeySequence::Undo) && document()->isUndoAvailable();
     const bool redoes = event->matches(QKeySequence::Redo) && document()->isRedoAvailable();
     if (editsSelection(event))
@@ -207,6 +292,7 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
 
 void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
 {
+    wakeCursor();
     if (event->commitString().isEmpty() && event->preeditString().isEmpty())
         QTextEdit::inputMethodEvent(event);
     else
@@ -229,6 +315,7 @@ void TRichEdit::mousePressEvent(QMouseEvent *event)
     // While the left button is held for selecting, a drag can neither move nor change the text.
     // The other buttons keep their usual meaning: the context menu, pasting the selection.
     // A text that is read-only anyway (the archive's preview) stays so after the release.
+    wakeCursor();
     if (event->button() == Qt::LeftButton && !isReadOnly()) {
         m_selecting = true;
         setReadOnly(true);

@@ -5,6 +5,8 @@
 #include <QTextEdit>
 #include <functional>
 
+class QTimer;
+
 // A note's rich-text editor. It keeps only what the note's storage can hold: pasted content
 // arrives as text with character formats, and dropped files are not inserted as text.
 class TRichEdit : public QTextEdit
@@ -12,6 +14,7 @@ class TRichEdit : public QTextEdit
     Q_OBJECT
 public:
     explicit TRichEdit(QWidget *parent = nullptr);
+    ~TRichEdit() override;
 
     // Paragraphs longer than this keep their layout between paints.
     static constexpr int LongParagraph = 10000;
@@ -23,7 +26,15 @@ public:
     int oneLineHeight() const;
     QSize minimumSizeHint() const override;
 
+    // Milliseconds without input after which the cursor of the text that has the keyboard stops
+    // blinking and stays shown: a note at rest wakes the program for nothing.
+    static int cursorRestMs;
+    // The cursor blinks: the text has the keyboard and had input within cursorRestMs.
+    bool cursorBlinks() const;
+
 protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -48,6 +59,13 @@ private:
     // Inserts what source holds with the character formats a note can store.
     void insertStorable(const QMimeData *source);
     void endSelecting();
+    // The cursor blinks again (input came), and rests once no input comes for cursorRestMs.
+    void wakeCursor();
+    void restCursor();
 
     bool m_selecting = false; // the left button is held: the text is read-only meanwhile
+    QTimer *m_cursorRest = nullptr;
+    // The program's cursor flash time while this text's cursor rests (the flash time is the
+    // program's, and only the text with the keyboard blinks); 0 while it blinks.
+    int m_restingFlashTime = 0;
 };

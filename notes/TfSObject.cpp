@@ -9,6 +9,7 @@
 #include "NoteHost.h"
 #include "NoteWindowHelpers.h"
 #include "NotesLog.h"
+#include "Settings.h"
 #include "TFunctional.h"
 #include "TPSplitter.h"
 #include "TRichEdit.h"
@@ -201,8 +202,6 @@ void TfSObject::buildControls()
     idleSaveTimer->setObjectName(QStringLiteral("idleSaveTimer"));
     idleSaveTimer->setSingleShot(true);
     connectGuarded(idleSaveTimer, &QTimer::timeout, this, &TfSObject::idleSaveTimerTimer);
-    Timer1->start();
-    saveTimer->start();
 }
 
 void TfSObject::FormCreate()
@@ -227,6 +226,14 @@ void TfSObject::FormCreate()
     setGlyph(bClose, Glyphs::close());
     buttonsUnVisible();
     setCapts();
+    // The note's timers run only while the settings give them something to do.
+    followSaveSetting();
+    connect(&m_settings, &Settings::changed, this, [this](SettingKey key) {
+        if (key == SettingKey::rgAutoClose)
+            followFoldSetting();
+        else if (key == SettingKey::rgAutoSave)
+            followSaveSetting();
+    });
 
     lvIcons = new QListWidget(Panel2);
     lvIcons->setObjectName(QStringLiteral("lvIcons"));

@@ -159,6 +159,9 @@ public:
     // ---- content and saving (NoteSaving.cpp) ----
 
     void getObject();
+    // Brings the note forward as the active window with the keyboard in its text (rolled up:
+    // in the window alone, away from the hidden text).
+    void activateNote();
     // Writes the window's attributes into its row; false only when a write failed.
     bool saveParams();
     void saveTimerTimer();
@@ -169,8 +172,9 @@ public:
     static constexpr int LongestSaveWaitMs = 5000;
     // Milliseconds of a steady clock, for the longest wait; tests put a clock of their own.
     static std::function<qint64()> steadyClock;
-    // Saves the text, shortcuts and attributes at program exit, unless the note was closed.
-    // Raises the store's error when the text or the shortcuts cannot be saved.
+    // At program exit, saves what is not stored yet (a changed text, attributes a failed save
+    // left behind), unless the note was closed; a note nobody changed is not written. Raises the
+    // store's error when that fails.
     void saveAtExit();
     // Saves the text and shortcuts as the automatic saves do (focus loss, idle, timer): waiting
     // at most AutomaticSaveWaitMs for another program's lock; a failure is handed to the host,
@@ -282,14 +286,19 @@ private:
 
     // NoteSaving.cpp
     void WMActivate(bool active);
+    // Runs the save timer while the settings choose saving every ten minutes, and only then.
+    void followSaveSetting();
     void saveContent();
     // An automatic save (focus loss, idle, timer), left to the host while saves fail anyway.
     void autoSave();
     void textChanged();
     // The window's title: the first line of the text, or the program's title without one.
     void showTitle();
-    // The keyboard goes into the text.
+    // The keyboard goes into the text, or into the window alone while the text is rolled up.
     void focusText();
+    // The note was activated: the keyboard goes into the text, unless a selected picture keeps
+    // it (backFromBox: the note was left for one of the program's modal boxes).
+    void takeKeyboard(bool backFromBox);
     // An attribute changed (size, place, colour, on top, roll): stored as the automatic saves
     // store the text, left to the host's tries while saves fail.
     void saveAttributes();
@@ -298,6 +307,8 @@ private:
     // A press on bClose or bArchive that is to count: not in the spot where the button panel
     // opened, unless the pointer has left that spot since.
     bool pressCounts(QObject *button, QEvent *event);
+    // Runs the fold timer while the open panel may fold by the settings, and only then.
+    void followFoldSetting();
 
     // NoteTrayEntry.cpp
     QAction *menuItem(int tag) const;
@@ -343,6 +354,7 @@ private:
     // iconExtensions[i] is m_imlIcons[i].
     QStringList iconExtensions;
     QList<QIcon> m_imlIcons;
+    QString m_storedShortCuts; // the ShortCuts column as read or stored last
     // Kept for their names, though they steer nothing.
     bool RtfSave = false; // true from creation on: the focus-loss save's check always passes
     int STState = 0;      // 1 from creation on; nothing reads it
@@ -359,6 +371,7 @@ private:
     bool m_saveFailed = false;
     bool m_attributesUnsaved = false; // an attribute save failed or was left to the host
     bool m_gripDrag = false;          // the size grip is being dragged
+    bool m_leftForBox = false;        // deactivated for a modal box of the program
     // Where bExpress stood (global) when it opened the panel, while the pointer has not left
     // that spot since; null otherwise. The button that opening put there does not take a press
     // in it.

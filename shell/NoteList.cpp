@@ -192,9 +192,7 @@ TfSObject *NoteList::NewSObject()
         throw;
     }
     m_last = note;
-    note->raise();
-    note->activateWindow();
-    note->sObject()->funcobj->setFocus();
+    note->activateNote();
     addToMenu(note);
     note->setButtonPanel(true, true);
     return note;
@@ -263,12 +261,8 @@ void NoteList::ObjClick(QAction *item)
 {
     const int tag = item->data().toInt();
     for (TfSObject *note : std::as_const(m_list)) {
-        if (note->Tag() == tag) {
-            note->raise();
-            note->activateWindow();
-            if (note->sObject())
-                note->sObject()->funcobj->setFocus();
-        }
+        if (note->Tag() == tag)
+            note->activateNote();
     }
 }
 

@@ -10,8 +10,8 @@
 //   runs     a note of N bytes of RTF with a format run every 6 bytes (about 800,000 runs in
 //            4.8 MB) is loaded and shown, then clicked into; then its whole text is replaced by
 //            typing (Ctrl+A, one letter; undone, redone and undone again), by a paste (Ctrl+A,
-//            Ctrl+V) and removed (Ctrl+A, Delete), each undone again (Ctrl+Z), and one letter is
-//            typed into the text;
+//            Ctrl+V) and removed (Ctrl+A, Delete), each undone again (Ctrl+Z); last one letter is
+//            typed at the start of the text, removed with Backspace, and Return typed there;
 //   caption  a note whose first paragraph is N bytes is loaded; then one focus change, which
 //            fits its tray caption.
 // After the paste and the clicks, the processor time the process takes in 5 s at rest, the
@@ -256,6 +256,10 @@ void replaceAll(TfSObject *note, Stopwatch &watch)
     editor->moveCursor(QTextCursor::Start);
     pressKey(editor, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"),
              "one letter typed at the start", watch);
+    pressKey(editor, Qt::Key_Backspace, Qt::NoModifier, QString(), "Backspace (the letter gone)",
+             watch);
+    pressKey(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+             "Return (the paragraph split)", watch);
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 // X display and reports the time from start to the last note window mapped, and the resident
 // memory once all notes are shown. Run it on a display of its own, e.g.:
 //   scripts/on-xvfb.sh build/bench/startup/bench_startup [runs] [--keep] [--archived N]
+//                                                        [--idle seconds]
 // With --keep the program folders are left in place (their paths are printed), for profiling.
 // With --archived N every folder also holds N archived notes of about 40 KB of RTF and as much
 // plain text, which start-up is to leave alone.
+// With --idle the program is started once more from each folder and left at rest: the processor
+// time it takes in that many seconds is reported, once its notes have settled.
 #include "BenchData.h"
 #include "DbBuilder.h"
 
@@ -19,6 +22,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 using BenchData::jpegOfAbout100KB;
@@ -110,14 +114,32 @@ bool buildFolder(const QString &folder, int notes, int archived, const QByteArra
     return true;
 }
 
+// A note's button panel may fold at the tick of its timer, 10 s after start-up: rest begins after.
+constexpr int SettleMs = 12000;
+
 struct Run
 {
     double ms = -1;
     long rssKB = -1;
+    double restPercent = -1; // processor time at rest, in percent of one processor
 };
 
-// Starts the program and waits for `windows` note windows to be mapped on the display.
-Run runOnce(const QString &folder, int windows)
+// Processor time (user and system) that process pid has used so far, in seconds; -1 when unknown.
+double processorSeconds(qint64 pid)
+{
+    const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(pid));
+    // The fields after the command's name, which is in parentheses and may hold blanks.
+    const QStringList fields =
+        stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    if (fields.size() < 13)
+        return -1;
+    // utime and stime are the 14th and 15th fields of the line, the 12th and 13th after the name.
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Starts the program and waits for `windows` note windows to be mapped on the display. With
+// restMs, it then measures the processor time the program takes at rest for that long.
+Run runOnce(const QString &folder, int windows, int restMs = 0)
 {
     Run run;
     xcb_connection_t *x = xcb_connect(nullptr, nullptr);
@@ -153,6 +175,14 @@ Run runOnce(const QString &folder, int windows)
         run.ms = clock.nsecsElapsed() / 1e6;
     QThread::msleep(500);
     run.rssKB = residentKB(process.processId());
+    if (restMs > 0 && run.ms >= 0) {
+        QThread::msleep(SettleMs);
+        const double before = processorSeconds(process.processId());
+        QThread::msleep(restMs);
+        const double after = processorSeconds(process.processId());
+        if (before >= 0 && after >= 0)
+            run.restPercent = (after - before) * 100000.0 / restMs;
+    }
     process.terminate();
     if (!process.waitForFinished(20000))
         process.kill();
@@ -170,8 +200,13 @@ int main(int argc, char **argv)
     const qsizetype archivedAt = args.indexOf(QStringLiteral("--archived"));
     const int archived = archivedAt >= 0 ? args.value(archivedAt + 1).toInt() : 0;
     int runs = 5;
+    int restSeconds = 0;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args.at(i).toInt() > 0 && (archivedAt < 0 || i != archivedAt + 1))
+        if (args.at(i) == QLatin1String("--idle") && i + 1 < args.size())
+            restSeconds = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--archived"))
+            ++i;
+        else if (args.at(i).toInt() > 0)
             runs = args.at(i).toInt();
     }
     const QByteArray jpeg = jpegOfAbout100KB();
@@ -207,6 +242,15 @@ int main(int argc, char **argv)
         std::printf("%5d  %4lld  %10.0f / %-10.0f                  %6.1f\n", notes,
                     static_cast<long long>(times.size()), times.first(), times.at(times.size() / 2),
                     rss.at(rss.size() / 2) / 1024.0);
+        if (restSeconds > 0) {
+            const Run rest = runOnce(dir.path(), notes, restSeconds * 1000);
+            if (rest.restPercent < 0)
+                std::fprintf(stderr, "the program with %d notes could not be measured at rest\n",
+                             notes);
+            else
+                std::printf("%5d  at rest: %.3f %% of a processor over %d s\n", notes,
+                            rest.restPercent, restSeconds);
+        }
     }
     return 0;
 }

@@ -15,8 +15,9 @@ namespace {
 // Every key of section TERMS that the program looks up: the interface text table in its order
 // (the archive's clear-search hint with a key of its own, 12013), then the note window's hints
 // and messages, then the report of a repaired database and the preview of a note that cannot be
-// read, then the failures told to the person, then the texts of the dialogs and boxes and the
-// notice about a language file that cannot be read.
+// read, then the failures told to the person, then the texts of the dialogs and boxes, the
+// notice about a language file that cannot be read, the archive's damaged notes, the repair of
+// damage met while running, the single instance and the picture too large for a note.
 const QStringList &requiredKeys()
 {
     static const QStringList keys = {
@@ -44,7 +45,7 @@ const QStringList &requiredKeys()
         "15602",    "15603",    "15604",    "15605",    "15606",    "15607",    "15608",
         "15609",    "15610",    "15611",    "15612",    "15613",    "15614",    "15700",
         "15701",    "15702",    "15703",    "15704",    "15300",    "15301",    "15302",
-        "15500",    "15501",
+        "15500",    "15501",    "15100",
     };
     return keys;
 }
@@ -98,8 +99,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 170);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 170);
+        QCOMPARE(requiredKeys().size(), 171);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 171);
     }
 
     void everyLanguageDelivered()

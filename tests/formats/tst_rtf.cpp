@@ -192,7 +192,7 @@ private slots:
         const QByteArray bytes = Rtf::write(original);
         QVERIFY(Rtf::looksLikeRtf(bytes));
         QTextDocument loaded;
-        Rtf::read(bytes, &loaded, newNoteFormat());
+        QVERIFY(Rtf::read(bytes, &loaded, newNoteFormat()));
 
         QCOMPARE(rawText(loaded), rawText(original));
         QCOMPARE(describe(loaded), describe(original));
@@ -360,7 +360,7 @@ private slots:
         fill(&doc, {{QStringLiteral("old content"), plainFormat()}});
         QVERIFY(doc.isUndoAvailable());
 
-        Rtf::read(bytes, &doc, newNoteFormat());
+        QVERIFY(!Rtf::read(bytes, &doc, newNoteFormat()));
 
         QCOMPARE(rawText(doc), text);
         QCOMPARE(doc.begin().charFormat().font().family(), QStringLiteral("Noto Serif"));
@@ -370,40 +370,48 @@ private slots:
         QVERIFY(doc.isUndoRedoEnabled());
     }
 
+    // Malformed input gives what could be read, and says whether the document was read whole: a
+    // note's formatted text that was not can give way to its plain text.
     void malformed_data()
     {
         QTest::addColumn<QByteArray>("rtf");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
         QTest::newRow("truncated in a group")
-            << QByteArray("{\\rtf1 {\\b bold") << QStringLiteral("bold");
-        QTest::newRow("truncated escape") << QByteArray("{\\rtf1 a\\'c") << QStringLiteral("ac");
-        QTest::newRow("bad hex") << QByteArray("{\\rtf1 a\\'zzb}") << QStringLiteral("azzb");
-        QTest::newRow("backslash at the end") << QByteArray("{\\rtf1 a\\") << QStringLiteral("a");
+            << QByteArray("{\\rtf1 {\\b bold") << QStringLiteral("bold") << false;
+        QTest::newRow("truncated escape")
+            << QByteArray("{\\rtf1 a\\'c") << QStringLiteral("ac") << false;
+        QTest::newRow("bad hex") << QByteArray("{\\rtf1 a\\'zzb}") << QStringLiteral("azzb")
+                                 << true;
+        QTest::newRow("backslash at the end")
+            << QByteArray("{\\rtf1 a\\") << QStringLiteral("a") << false;
         QTest::newRow("extra closing braces")
-            << QByteArray("{\\rtf1 {a}}}}b") << QStringLiteral("a");
+            << QByteArray("{\\rtf1 {a}}}}b") << QStringLiteral("a") << true;
         QTest::newRow("huge numbers")
             << QByteArray("{\\rtf1{\\uc99999999999999\\u99999999999999 a}{\\u-99999999999 b}c}")
-            << QStringLiteral("c");
+            << QStringLiteral("c") << true;
         QTest::newRow("binary length beyond the end")
-            << QByteArray("{\\rtf1 a\\bin999999 b}") << QStringLiteral("a");
+            << QByteArray("{\\rtf1 a\\bin999999 b}") << QStringLiteral("a") << false;
         QTest::newRow("control characters") << QByteArray("{\\rtf1 a\x01\\u0?\\u13?\x7f"
                                                           "b}")
                                             << QStringLiteral("a\x7f"
-                                                              "b");
+                                                              "b")
+                                            << true;
         QByteArray deep = "{\\rtf1 a";
         deep += QByteArray(100000, '{') + "b" + QByteArray(100000, '}') + "c}";
-        QTest::newRow("deep nesting is cut, not crashed") << deep << QStringLiteral("ac");
+        QTest::newRow("deep nesting is cut, not crashed") << deep << QStringLiteral("ac") << false;
         QByteArray unclosed = "{\\rtf1 a";
         unclosed += QByteArray(100000, '{') + "b";
-        QTest::newRow("deep and unclosed") << unclosed << QStringLiteral("a");
+        QTest::newRow("deep and unclosed") << unclosed << QStringLiteral("a") << false;
     }
 
     void malformed()
     {
         QFETCH(QByteArray, rtf);
         QFETCH(QString, text);
+        QFETCH(bool, whole);
         QTextDocument doc;
-        Rtf::read(rtf, &doc, newNoteFormat());
+        QCOMPARE(Rtf::read(rtf, &doc, newNoteFormat()), whole);
         QCOMPARE(rawText(doc), text);
     }
 

@@ -1,5 +1,6 @@
 #include "NoteFixture.h"
 #include "NoteRows.h"
+#include "PictureCodec.h"
 #include "ProgramValues.h"
 #include "Settings.h"
 #include "TFunctional.h"
@@ -101,11 +102,15 @@ private slots:
         NoteFixture::startIn(m_dir.path(),
                              QStringLiteral("3005=empty note\n13009=Copy\n"
                                             "13010=The file no longer exists:\n"
-                                            "14031=Not a picture: %1\n13013=Cannot open:"));
+                                            "14031=Not a picture: %1\n13013=Cannot open:\n"
+                                            "15100=Too large: %1 of %2 x %3, at most %4"));
         writePicture(QStringLiteral("photo.JPG"), {80, 60}, "jpeg");
         writePicture(QStringLiteral("photo.jpeg"), {80, 60}, "jpeg");
+        writePicture(QStringLiteral("photo.jpe"), {80, 60}, "jpeg");
         writePicture(QStringLiteral("drawing.png"), {90, 400}, "png");
         writePicture(QStringLiteral("scan.tiff"), {40, 30}, "tiff");
+        writePicture(QStringLiteral("scan.TIF"), {40, 30}, "tiff");
+        writeFile(QStringLiteral("list.txt"), "a text file");
         writePicture(QStringLiteral("line.png"), {90, 4}, "png");
         writeFile(QStringLiteral("broken.png"), "not a picture at all");
         // 30000 x 30000 pixels: more than a picture may take in memory.
@@ -135,12 +140,15 @@ private slots:
         QTest::addColumn<QString>("takenType"); // "" when the drop changes nothing
         QTest::newRow(".JPG") << QStringList{"photo.JPG"} << 1 << false << ".jpg";
         QTest::newRow(".tiff") << QStringList{"scan.tiff"} << 1 << false << ".tiff";
-        QTest::newRow(".jpeg") << QStringList{"photo.jpeg"} << 1 << false << "";
+        QTest::newRow(".TIF") << QStringList{"scan.TIF"} << 1 << false << ".tif";
+        QTest::newRow(".jpeg") << QStringList{"photo.jpeg"} << 1 << false << ".jpeg";
+        QTest::newRow(".jpe") << QStringList{"photo.jpe"} << 1 << false << ".jpe";
+        QTest::newRow("a text file") << QStringList{"list.txt"} << 1 << false << "";
         QTest::newRow("a folder") << QStringList{"folder.png"} << 1 << false << "";
         QTest::newRow("a remote URL")
             << QStringList{"http://example.com/drawing.png"} << 1 << false << "";
         QTest::newRow("a picture as second file")
-            << QStringList{"photo.jpeg", "drawing.png"} << 1 << false << "";
+            << QStringList{"list.txt", "drawing.png"} << 1 << false << "";
         QTest::newRow("first of two")
             << QStringList{"drawing.png", "photo.JPG"} << 1 << false << ".png";
         QTest::newRow("pictures shown as shortcuts")
@@ -207,9 +215,12 @@ private slots:
         QTest::newRow("does not decode") << "broken.png"
                                          << ""
                                          << "Not a picture: %1";
-        QTest::newRow("too large to decode") << "huge.png"
-                                             << ""
-                                             << "Not a picture: %1";
+        // The limit in millions of pixels, as the reader's allocation limit gives it.
+        QTest::newRow("too large to decode")
+            << "huge.png"
+            << ""
+            << QStringLiteral("Too large: %1 of 30000 x 30000, at most ") +
+                   QString::number(Pictures::maxPixels() / 1000000);
         QTest::newRow("picture row refused") << "drawing.png"
                                              << "before insert on pictures"
                                              << "refused by the test";
@@ -328,7 +339,8 @@ private slots:
         QString stored;
         for (const QString &path : paths)
             stored += path + Separator;
-        TfSObject *note = noteWithShortcuts(stored);
+        // An empty piece (a file edited by hand) is no shortcut; the first save leaves it out.
+        TfSObject *note = noteWithShortcuts(Separator + stored);
         QListWidget *list = note->lvIcons;
         QVERIFY(list->isVisible());
         QStringList shown;
@@ -339,8 +351,6 @@ private slots:
         QCOMPARE(list->item(0)->icon().cacheKey(), list->item(1)->icon().cacheKey());
         QCOMPARE(note->imlIcons().size(), 4);
 
-        pDB->CMD(QStringLiteral("update objects set ShortCuts='' where nid_object=?"),
-                 {note->id()});
         note->saveShortCuts();
         QCOMPARE(column(note->id(), "ShortCuts").toString(), stored);
     }

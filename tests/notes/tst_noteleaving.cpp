@@ -165,6 +165,7 @@ private slots:
         const int tag = note->Tag();
         QVERIFY(host().menuItem(tag));
         note->sObject()->funcobj->setPlainText(QStringLiteral("kept text"));
+        note->sObject()->funcobj->document()->setModified(true);
         if (rolledUp)
             note->bOpensClick();
         note->move(200, 300); // in the middle of the screen, not stored yet
@@ -531,7 +532,8 @@ private slots:
 
     // A paragraph of a megabyte without a blank: the note names itself from a bounded start of
     // it, and its lines break anywhere while it holds such a word (breaking at word boundaries
-    // would search the word's end again for every line).
+    // would search the word's end again for every line). Once the text holds a paragraph that
+    // long, it is shaped only where its script needs it, while the note is open.
     void hugeParagraph()
     {
         const int id = TestDb::insertNote();
@@ -543,6 +545,7 @@ private slots:
         note->setCaptMenu(note->Tag());
         QVERIFY(host().menuItem(note->Tag())->text().endsWith(QStringLiteral("...")));
         QCOMPARE(editor->wordWrapMode(), QTextOption::WrapAnywhere);
+        QVERIFY(editor->document()->defaultFont().styleStrategy() & QFont::PreferNoShaping);
         editor->setPlainText(QStringLiteral("short words ").repeated(2000));
         QCOMPARE(editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -76,6 +78,18 @@ class TestNoteWindow : public QObject
         pDB->CMD(QStringLiteral("update objects set data=? where nid_object=?"),
                  {QByteArray("{\\rtf1\\ansi ") + rtf + "}", id});
         return id;
+    }
+
+    // A 40 x 30 picture of note id, stored.
+    static void storePicture(int id)
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(40, 30, QImage::Format_RGB32).save(&buffer, "PNG");
+        pDB->CMD(QStringLiteral("insert into pictures (nid_object, pictureType, fileName, "
+                                "picture) values (?, '.png', '/p/a.png', ?)"),
+                 {id, png});
     }
 
     static void activate(QWidget *window)
@@ -229,6 +243,7 @@ private slots:
         const int id = TestDb::insertNote();
         TfSObject *note = openNote(id);
         note->sObject()->funcobj->setPlainText(QStringLiteral("first\nsecond"));
+        note->sObject()->funcobj->document()->setModified(true);
         deactivate(note);
         QCOMPARE(column(id, "tData").toString() == QLatin1String("first\r\nsecond\r\n"),
                  savedOnFocusLoss);
@@ -270,6 +285,10 @@ private slots:
             QTRY_COMPARE(column(id, "tData").toString(), QStringLiteral("typed\r\n"));
         QCoreApplication::processEvents();
         QCOMPARE(column(id, "tData").isNull(), !saved);
+        // The tray entry shows the first line as the save stored it, while the note keeps the
+        // focus.
+        QCOMPARE(NoteFixture::host().menuItem(note->Tag())->text(),
+                 saved ? QStringLiteral("typed") : QStringLiteral("Tackly - empty note"));
     }
 
     // A save that fails while Qt delivers an event or a timer's tick goes to the program around
@@ -359,15 +378,8 @@ private slots:
         if (shortcuts)
             pDB->CMD(QStringLiteral("update objects set ShortCuts=? where nid_object=?"),
                      {QStringLiteral("/files/a.txt") + QChar(0x00FB), id});
-        if (picture) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            QImage(40, 30, QImage::Format_RGB32).save(&buffer, "PNG");
-            pDB->CMD(QStringLiteral("insert into pictures (nid_object, pictureType, fileName, "
-                                    "picture) values (?, '.png', '/p/a.png', ?)"),
-                     {id, png});
-        }
+        if (picture)
+            storePicture(id);
         TfSObject *note = openNote(id);
         QCOMPARE(note->lvIcons->isVisible(), shortcuts);
         activate(note);
@@ -399,6 +411,100 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
         QCOMPARE(editor->toPlainText().section(QLatin1Char('\n'), 0, 0),
                  QStringLiteral("\tabcfirst line"));
+    }
+
+    // A rolled-up note shows its caption bar only. Activated by the window manager or from its
+    // tray entry, it keeps the keyboard away from its hidden text: typing, Ctrl+A and Delete
+    // change nothing there, and Delete asks nothing about hidden pictures. Unrolled, it takes
+    // typing again.
+    void rolledUpNoteChangesNothingUnseen_data()
+    {
+        QTest::addColumn<bool>("fromTray");
+        QTest::addColumn<bool>("selectAll"); // Ctrl+A, Delete; else letters
+        QTest::newRow("window manager, letters") << false << false;
+        QTest::newRow("window manager, Ctrl+A, Delete") << false << true;
+        QTest::newRow("tray entry, letters") << true << false;
+        QTest::newRow("tray entry, Ctrl+A, Delete") << true << true;
+    }
+    void rolledUpNoteChangesNothingUnseen()
+    {
+        QFETCH(bool, fromTray);
+        QFETCH(bool, selectAll);
+        const int id = storeNote(QSize(300, 250), "first line\\par second line\\par");
+        storePicture(id);
+        TfSObject *note = openNote(id);
+        activate(note);
+        TRichEdit *editor = note->sObject()->funcobj;
+        const QString text = editor->toPlainText();
+        PicturePanel *panel = note->sObject()->form->picturePanels().value(0);
+        QVERIFY(panel);
+        QTest::mouseClick(panel->image, Qt::LeftButton);
+        QVERIFY(panel->isSelected());
+        note->bOpensClick();
+        QCOMPARE(note->state(), 0);
+
+        QWidget other;
+        other.show();
+        activate(&other);
+        if (fromTray)
+            note->activateNote();
+        else
+            note->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note));
+        QWidget *keyboard = QApplication::focusWidget();
+        QVERIFY(keyboard);
+        QVERIFY(!editor->hasFocus());
+        if (selectAll) {
+            QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(keyboard, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(keyboard, QStringLiteral("abc"));
+        }
+        QCOMPARE(editor->toPlainText(), text);
+        QVERIFY(!editor->document()->isModified());
+        QVERIFY(NoteFixture::host().questions.isEmpty());
+        QCOMPARE(note->sObject()->form->picturePanels().size(), 1);
+
+        note->bOpensClick();
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClicks(editor, QStringLiteral("new "));
+        QVERIFY(editor->toPlainText().startsWith(QStringLiteral("new first line")));
+    }
+
+    // Whichever window of the program had the keyboard, a click on one of the note's buttons
+    // leaves the note active with the keyboard in its text (the roll-up button, rolling the note
+    // up, in the window alone, and unrolling it, in the text).
+    void buttonsLeaveTheKeyboardInTheText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("panel") << "bExpress";
+        QTest::newRow("colour") << "bColor";
+        QTest::newRow("on top") << "bTopMost";
+        QTest::newRow("roll-up") << "bOpens";
+    }
+    void buttonsLeaveTheKeyboardInTheText()
+    {
+        QFETCH(QString, name);
+        TfSObject *note = openNote(storeNote(QSize(300, 250), "text\\par"));
+        TRichEdit *editor = note->sObject()->funcobj;
+        QLineEdit elsewhere; // another window of the program, such as the archive's search
+        elsewhere.show();
+        activate(&elsewhere);
+        elsewhere.setFocus();
+        QCOMPARE(QApplication::focusWidget(), &elsewhere);
+        QToolButton *pressed = button(note, name.toLatin1().constData());
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeWindow(), note);
+        if (pressed == note->bOpens) {
+            QCOMPARE(note->state(), 0);
+            QTRY_COMPARE(QApplication::focusWidget(), note);
+            QTest::mouseClick(pressed, Qt::LeftButton);
+            QCOMPARE(note->state(), -1);
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed "));
+        QVERIFY(elsewhere.text().isEmpty());
+        QVERIFY(editor->toPlainText().startsWith(QStringLiteral("typed text")));
     }
 
     // A loaded note, and the archive's preview of one, shows its first line with the caret at the
@@ -703,6 +809,8 @@ private slots:
         QVERIFY(samePicture(item->icon(), Glyphs::colorSwatch(1).pixmap(16, 16)));
     }
 
+    // The fold timer runs only while an open panel may fold by the settings: a panel folded by
+    // its button, or one that folds only by it, leaves no timer waking the program for nothing.
     void panelFolding_data()
     {
         QTest::addColumn<int>("autoClose");
@@ -719,28 +827,76 @@ private slots:
         QFETCH(bool, folds);
         settings().set(SettingKey::rgAutoClose, autoClose);
         TfSObject *note = openNote(TestDb::insertNote());
-        note->setButtonPanel(false, false);
-        // The timer runs from creation; opening the panel does not restart it. A restarted
-        // timer would have nearly its whole interval left again (a coarse timer keeps within
-        // 5% of it), more than this one has left after a while.
         QTimer *timer = note->findChild<QTimer *>(QStringLiteral("Timer1"));
-        QTRY_VERIFY(timer->remainingTime() < timer->interval() * 9 / 10 - 100);
-        const int left = timer->remainingTime();
+        QVERIFY(note->menu_showed());
+        QCOMPARE(timer->isActive(), autoClose == 0);
+        note->bExpressClick();
+        QVERIFY(!note->menu_showed());
+        QVERIFY(!timer->isActive());
         note->bExpressClick();
         QVERIFY(note->menu_showed());
         QVERIFY(!note->bColor->isHidden());
-        QVERIFY(timer->isActive());
-        QVERIFY(timer->remainingTime() <= left);
+        QCOMPARE(timer->isActive(), autoClose == 0);
         if (mouseOnButtons)
             hover(note, "bColor", QEvent::Enter);
         note->Timer1Timer();
         QCOMPARE(!note->menu_showed(), folds);
         QCOMPARE(note->bColor->isHidden(), folds);
-        QCOMPARE(note->Timer1->isActive(), !folds);
-        if (folds) {
-            note->bExpressClick(); // a later opening starts a full interval again
-            QVERIFY(note->Timer1->isActive());
+        QCOMPARE(timer->isActive(), !folds && autoClose == 0);
+        // Folding chosen while a panel is open starts the timer; not folding stops it.
+        settings().set(SettingKey::rgAutoClose, 1);
+        QVERIFY(!timer->isActive());
+        settings().set(SettingKey::rgAutoClose, 0);
+        QCOMPARE(timer->isActive(), note->menu_showed());
+        settings().set(SettingKey::rgAutoClose, autoClose);
+    }
+
+    // At rest a note runs no timer: none folds a panel that is folded or folds only by its
+    // button, none saves while saves go with the focus, and the cursor in the text stops
+    // blinking until the next key. Saving every ten minutes keeps its timer.
+    void noTimerAtRest_data()
+    {
+        QTest::addColumn<int>("autoClose");
+        QTest::addColumn<int>("autoSave");
+        QTest::addColumn<QStringList>("running");
+        QTest::newRow("delivered settings") << 1 << 0 << QStringList();
+        QTest::newRow("folded after 10 s") << 0 << 0 << QStringList();
+        QTest::newRow("saving every 10 minutes") << 1 << 1 << QStringList{"saveTimer"};
+    }
+    void noTimerAtRest()
+    {
+        QFETCH(int, autoClose);
+        QFETCH(int, autoSave);
+        QFETCH(QStringList, running);
+        settings().set(SettingKey::rgAutoClose, autoClose);
+        settings().set(SettingKey::rgAutoSave, autoSave);
+        const int restMs = TRichEdit::cursorRestMs;
+        const auto restoreRest = qScopeGuard([restMs] { TRichEdit::cursorRestMs = restMs; });
+        TRichEdit::cursorRestMs = 0;
+        QStyleHints *hints = QGuiApplication::styleHints();
+        const int flashTime = hints->cursorFlashTime();
+        QVERIFY(flashTime > 0);
+        TfSObject *note = openNote(TestDb::insertNote());
+        activate(note);
+        TRichEdit *editor = note->sObject()->funcobj;
+        QCOMPARE(QApplication::focusWidget(), editor);
+        note->Timer1Timer();
+        QTRY_VERIFY(!editor->cursorBlinks());
+        QCOMPARE(hints->cursorFlashTime(), 0);
+        QStringList active;
+        for (const QTimer *timer : note->findChildren<QTimer *>()) {
+            if (timer->isActive())
+                active.append(timer->objectName());
         }
+        QCOMPARE(active, running);
+        // The next key wakes the cursor; the program's flash time is back once the note is left.
+        TRichEdit::cursorRestMs = 60000;
+        QTest::keyClick(editor, Qt::Key_End);
+        QVERIFY(editor->cursorBlinks());
+        QWidget other;
+        other.show();
+        activate(&other);
+        QCOMPARE(hints->cursorFlashTime(), flashTime);
     }
 
     // While the mouse is on the colour, roll-up or delete button, the timer's tick leaves the
@@ -869,6 +1025,24 @@ private slots:
         QCOMPARE(note->topmost(), -1);
         QVERIFY(note->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(column(id, "tm").toInt(), -1);
+    }
+
+    // The text keeps its width whether the scroll bar is needed or not: a bar that came and went
+    // would have an edit lay the text out again at the other width.
+    void textWidthIgnoresTheScrollBar()
+    {
+        TfSObject *note = openNote(storeNote(QSize(300, 250), "short\\par"));
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        TRichEdit *editor = note->sObject()->funcobj;
+        QCOMPARE(editor->verticalScrollBar()->maximum(), 0);
+        const qreal width = editor->document()->textWidth();
+        const int viewportWidth = editor->viewport()->width();
+        editor->moveCursor(QTextCursor::End);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(editor->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(editor->document()->textWidth(), width);
+        QCOMPARE(editor->viewport()->width(), viewportWidth);
     }
 
     // The caption buttons show pictures only: their hints also name them.

@@ -1,3 +1,4 @@
+#include "BoxAnswers.h"
 #include "NoteList.h"
 #include "ProgramState.h"
 #include "Settings.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -148,6 +150,41 @@ private slots:
         ShellFixture::resetNotes();
         settings().getParams();
         settings().set(SettingKey::rgShowPictures, 1);
+    }
+
+    // ---- the keyboard around a question ----
+
+    // A question answered "No" leaves the keyboard where it was before it: on the picture
+    // selected for Delete. A second Delete asks again, and no key meant for the picture reaches
+    // the text.
+    void deleteAnsweredNoKeepsTheKeyboardOnThePicture()
+    {
+        const int id = storeNote(QSize(300, 300));
+        storePicture(id, pictureFile({60, 40}));
+        TfSObject *note = startUp(id);
+        note->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note));
+        PicturePanel *panel = note->sObject()->form->picturePanels().value(0);
+        QVERIFY(panel);
+        QTest::mouseClick(panel->image, Qt::LeftButton);
+        QVERIFY(panel->isSelected());
+        QCOMPARE(QApplication::focusWidget(), panel);
+        BoxAnswers answers;
+        for (int asked = 1; asked <= 2; ++asked) {
+            answers.next([](QDialog &box) {
+                auto *no = box.findChild<QPushButton *>(QStringLiteral("cxButton2"));
+                QVERIFY(no);
+                no->click();
+            });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+            QCOMPARE(answers.boxes().size(), asked);
+            QTRY_COMPARE(QApplication::activeWindow(), note);
+            QTRY_COMPARE(QApplication::focusWidget(), panel);
+        }
+        QVERIFY(panel->isSelected());
+        QCOMPARE(note->sObject()->form->picturePanels().size(), 1);
+        QVERIFY(note->sObject()->funcobj->toPlainText().startsWith(QStringLiteral("Welcome")));
+        QVERIFY(!note->sObject()->funcobj->document()->isModified());
     }
 
     // ---- the picture strip, its drag bar and the text ----

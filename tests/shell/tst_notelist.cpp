@@ -18,9 +18,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -88,9 +90,12 @@ private slots:
         const int closed = TestDb::insertNote();
         loadObjects();
         QCOMPARE(notes().listSObjects().size(), 2);
-        notes().listSObjects().at(0)->sObject()->funcobj->setPlainText(QStringLiteral("typed"));
+        QTextDocument *typed = notes().listSObjects().at(0)->sObject()->funcobj->document();
+        typed->setPlainText(QStringLiteral("typed"));
+        typed->setModified(true);
         TfSObject *gone = notes().listSObjects().at(1);
-        gone->sObject()->funcobj->setPlainText(QStringLiteral("not again"));
+        gone->sObject()->funcobj->document()->setPlainText(QStringLiteral("not again"));
+        gone->sObject()->funcobj->document()->setModified(true);
         gone->FormClose();
         pDB->CMD(
             QStringLiteral("update objects set tData='before' where nid_object=%1").arg(closed));
@@ -139,6 +144,7 @@ private slots:
         TfSObject *note = notes().NewSObject();
         const int id = note->id();
         note->sObject()->funcobj->setPlainText(QStringLiteral("typed"));
+        note->sObject()->funcobj->document()->setModified(true);
         pDB->CMD(QStringLiteral("create trigger refuse before update on objects "
                                 "begin select raise(abort, 'refused'); end"));
         QVERIFY(!note->saveAutomatically());
@@ -148,6 +154,52 @@ private slots:
         QCOMPARE(TestDb::noteColumn(id, "nid_object"), QVariant());
         QVERIFY(!notes().retryTimer()->isActive());
         Boxes::closeNotices();
+    }
+
+    // A note whose formatted text cannot be read shows its plain text, with a line in the log;
+    // left alone, it is not written again, neither on focus loss nor at quit, and its row keeps
+    // both texts as they were.
+    void unreadableTextShowsThePlainText_data()
+    {
+        QTest::addColumn<QVariant>("data"); // null for NULL
+        const QByteArray whole = "{\\rtf1\\ansi {\\b first} line\\par second line\\par}";
+        QByteArray deep = "{\\rtf1\\ansi first line";
+        deep += QByteArray(5000, '{') + "x" + QByteArray(5000, '}') + "}";
+        QTest::newRow("NULL") << QVariant();
+        QTest::newRow("empty") << QVariant(QByteArray());
+        QTest::newRow("cut in half") << QVariant(whole.left(whole.size() / 2));
+        QTest::newRow("nested 5,000 deep") << QVariant(deep);
+        QTest::newRow("junk bytes") << QVariant(QByteArray("\x01\xff\xfe junk \x80\x00 bytes", 18));
+    }
+    void unreadableTextShowsThePlainText()
+    {
+        QFETCH(QVariant, data);
+        settings().set(SettingKey::rgAutoSave, 0);
+        const int id = TestDb::insertNote();
+        const QString plain = QStringLiteral("first line\r\nsecond line\r\n");
+        pDB->CMD(QStringLiteral("update objects set data=null, tData=? where nid_object=?"),
+                 {plain, id});
+        if (data.isValid())
+            pDB->CMD(QStringLiteral("update objects set data=? where nid_object=?"), {data, id});
+        const QVariant storedData = column(id, "data");
+        QCOMPARE(storedData.isNull(), !data.isValid());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("note %1: its formatted text (is "
+                                                               "missing|cannot be read whole); "
+                                                               "its plain text is shown")
+                                                    .arg(id)));
+        loadObjects();
+        TfSObject *note = notes().listSObjects().value(0);
+        QVERIFY(note);
+        QCOMPARE(note->sObject()->funcobj->toPlainText(),
+                 QStringLiteral("first line\nsecond line"));
+        const int changes = pDB->Int(QStringLiteral("select total_changes()"));
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(note, &deactivate);
+        QVERIFY(notes().closeNotesAtExit());
+        QCOMPARE(pDB->Int(QStringLiteral("select total_changes()")), changes);
+        QCOMPARE(column(id, "data"), storedData);
+        QCOMPARE(column(id, "tData").toString(), plain);
     }
 
     // ---- new notes ----

@@ -192,6 +192,7 @@ private slots:
         QCOMPARE(boxes().size(), 1);
 
         breakSaves(true);
+        loaded.last()->sObject()->funcobj->document()->setModified(true);
         loaded.last()->saveAutomatically();
         QCoreApplication::processEvents();
         QCOMPARE(boxes().size(), 2);
