@@ -138,6 +138,14 @@ int runTackly(int argc, char **argv)
     RepairOutcome repair;
     if (firstArgument == QLatin1String("repair"))
         repair = runRepair(instance, exePath);
+    // The repair left a file alone that is no notes file of ours: the program does not run on it
+    // either. Said in the desktop's language: the stored one cannot be read.
+    if (repair.result == RepairOutcome::NotNotesFile) {
+        openDesktopLanguage();
+        Boxes::message(notNotesFileReport(exePath + QStringLiteral("tackly.mdb")),
+                       Boxes::Kind::Error);
+        return terminated ? 0 : 1;
+    }
 
     if (const Claim claim = claimInstance(instance, firstArgument, SingleInstance::HolderWaitMs,
                                           [&terminated] { return terminated; });
@@ -161,8 +169,9 @@ int runTackly(int argc, char **argv)
     } catch (const EDamagedDatabase &e) {
         // As New in the tray does: the notice, then a start that repairs the file. Not after a
         // repair run, which has done what it could, nor for a file that is none of ours.
-        if (firstArgument != QLatin1String("repair") &&
-            isSalvageable(exePath + QStringLiteral("tackly.mdb"))) {
+        const QString database = exePath + QStringLiteral("tackly.mdb");
+        if (firstArgument != QLatin1String("repair") && fileKind(database) == FileKind::Notes &&
+            isSalvageable(database)) {
             restartForRepair();
         } else {
             startFailed(e);

@@ -39,7 +39,8 @@ const QStringList &requiredKeys()
         "14011",    "14012",    "14013",    "14014",    "14015",    "14021",    "14022",
         "14023",    "14024",    "14025",    "14026",    "14027",    "14028",    "14031",
         "14032",    "14033",    "14041",    "14042",    "14043",    "14051",    "14052",
-        "14053",    "14054",    "14055",    "2206",     "2207",     "2208",
+        "14053",    "14054",    "14055",    "2206",     "2207",     "2208",     "15400",
+        "15401",    "15402",
     };
     return keys;
 }
@@ -93,8 +94,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 146);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 146);
+        QCOMPARE(requiredKeys().size(), 149);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 149);
     }
 
     void everyLanguageDelivered()

@@ -1,4 +1,5 @@
 #include "DamagedDb.h"
+#include "OtherFiles.h"
 #include "RowFinder.h"
 #include "Salvage.h"
 #include "TestDb.h"
@@ -9,6 +10,8 @@
 #include <sqlite3.h>
 
 using namespace PageFormat;
+
+Q_DECLARE_METATYPE(FileKind)
 
 namespace {
 
@@ -312,6 +315,74 @@ private slots:
             }
         }
         QCOMPARE(isSalvageable(path), salvageable);
+    }
+
+    // A notes file of the program, sound or damaged, is told from every other file, whether the
+    // engine reads its table list or only the salvage's reader can.
+    void fileKind_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<FileKind>("kind");
+        QTest::newRow("sound") << "sound" << FileKind::Notes;
+        QTest::newRow("a damaged leaf") << "damaged" << FileKind::Notes;
+        QTest::newRow("no page of the program's tables left") << "tables lost" << FileKind::Notes;
+        QTest::newRow("the file header lost") << "header lost" << FileKind::Notes;
+        QTest::newRow("the table list damaged in part") << "list in part" << FileKind::Notes;
+        QTest::newRow("a table missing") << "a table missing" << FileKind::Other;
+        QTest::newRow("a table list that does more than make tables")
+            << "list that attaches" << FileKind::Other;
+        QTest::newRow("empty") << "empty" << FileKind::Other;
+        QTest::newRow("missing") << "missing" << FileKind::Unreadable;
+        for (const QString &other : OtherFiles::kinds())
+            QTest::newRow(qPrintable(other)) << other << FileKind::Other;
+    }
+    void fileKind()
+    {
+        QFETCH(QString, file);
+        QFETCH(FileKind, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tackly.mdb"));
+        const QString attached = dir.filePath(QStringLiteral("attached"));
+        if (OtherFiles::kinds().contains(file)) {
+            OtherFiles::write(path, file);
+        } else if (file == QLatin1String("empty")) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+        } else if (file != QLatin1String("missing")) {
+            write(path, DamagedDb::notesWithPicturesSql(10, 3));
+            const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(path, "objects");
+            if (file == QLatin1String("damaged"))
+                DamagedDb::damagePage(path, leaves.at(1).page);
+            if (file == QLatin1String("tables lost")) {
+                for (int page = 2; page <= DamagedDb::pageCount(path); ++page)
+                    DamagedDb::damagePage(path, page);
+            }
+            if (file == QLatin1String("header lost") || file == QLatin1String("list that attaches"))
+                DamagedDb::overwrite(path, 1, 0, QByteArray(100, '\0'));
+            if (file == QLatin1String("list in part"))
+                DamagedDb::overwrite(path, 1, 100, DamagedDb::garbage(600, 1));
+            if (file == QLatin1String("a table missing"))
+                write(path, QStringLiteral("drop table pictures;"));
+        }
+        if (file == QLatin1String("list that attaches")) {
+            // The table list, read by the salvage's reader, holds a statement of its own in
+            // place of a table's definition.
+            QByteArray bytes = readFile(path);
+            const qsizetype from = bytes.indexOf("CREATE TABLE params (");
+            const QByteArray last = "CHECK (length(cValue) <= 255)\n)";
+            const qsizetype to = bytes.indexOf(last, from) + last.size();
+            QVERIFY(from > 0 && to > from);
+            const QByteArray attach = "ATTACH '" + attached.toUtf8() + "' AS x";
+            QVERIFY(attach.size() <= to - from);
+            bytes.replace(from, to - from, attach.leftJustified(to - from, ' '));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        const QByteArray before = readFile(path);
+        QCOMPARE(::fileKind(path), kind);
+        QCOMPARE(readFile(path), before);
+        QVERIFY(!QFile::exists(attached));
     }
 };
 
