@@ -87,8 +87,9 @@ Cause cause(int code, const QString &message)
 Cause cause(int code, const QString &message, const QString &database)
 {
     const Cause byCode = cause(code, message);
+    // An error of the store's own (code 0) is a statement that met what it did not expect.
     const int primary = code & 0xFF;
-    if ((byCode == Cause::Damaged || primary == SQLITE_ERROR) &&
+    if ((byCode == Cause::Damaged || primary == SQLITE_ERROR || primary == 0) &&
         fileKind(database) == FileKind::Other)
         return Cause::NotNotesFile;
     return byCode;

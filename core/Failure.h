@@ -26,8 +26,8 @@ enum class Cause {
 // unless it tells more) and its message.
 Cause cause(int code, const QString &message);
 // The same for an error met on the database file at database: a file that the engine finds
-// damaged, or in which a statement of the program's fails, is looked at, so that a damaged notes
-// file is told from a file that is none.
+// damaged, or on which a statement of the program's fails (an error of the engine's or of the
+// store's own), is looked at, so that a damaged notes file is told from a file that is none.
 Cause cause(int code, const QString &message, const QString &database);
 
 // Why it happened, as a phrase.
