@@ -51,6 +51,43 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A file of the kind named at path: a notes file, sound ("sound") or damaged, or another file
+// (one of OtherFiles::kinds(), "random", "text", "empty"); none for "missing".
+void makeFile(const QString &path, const QString &file)
+{
+    if (OtherFiles::kinds().contains(file)) {
+        OtherFiles::write(path, file);
+        return;
+    }
+    if (file == QLatin1String("random") || file == QLatin1String("text") ||
+        file == QLatin1String("empty")) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        if (file == QLatin1String("random"))
+            out.write(DamagedDb::garbage(65536, 7));
+        else if (file == QLatin1String("text"))
+            out.write(QByteArray("a note, but not in a database\n").repeated(500));
+        return;
+    }
+    if (file == QLatin1String("missing"))
+        return;
+    write(path, DamagedDb::notesWithPicturesSql(10, 3));
+    const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(path, "objects");
+    if (file == QLatin1String("damaged"))
+        DamagedDb::damagePage(path, leaves.at(1).page);
+    if (file == QLatin1String("tables lost")) {
+        for (int page = 2; page <= DamagedDb::pageCount(path); ++page)
+            DamagedDb::damagePage(path, page);
+    }
+    if (file == QLatin1String("header lost"))
+        DamagedDb::overwrite(path, 1, 0, QByteArray(100, '\0'));
+    if (file == QLatin1String("list in part"))
+        DamagedDb::overwrite(path, 1, 100, DamagedDb::garbage(600, 1));
+    if (file == QLatin1String("a table missing"))
+        write(path, QStringLiteral("drop table pictures;"));
+}
+
 QList<TableShape> programShapes()
 {
     sqlite3 *db = nullptr;
@@ -296,24 +333,7 @@ private slots:
         QFETCH(bool, salvageable);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tackly.mdb"));
-        if (file == QLatin1String("random") || file == QLatin1String("text") ||
-            file == QLatin1String("empty")) {
-            QFile out(path);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            if (file == QLatin1String("random"))
-                out.write(DamagedDb::garbage(65536, 7));
-            else if (file == QLatin1String("text"))
-                out.write(QByteArray("a note, but not in a database\n").repeated(500));
-        } else {
-            write(path, DamagedDb::notesWithPicturesSql(10, 3));
-            const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(path, "objects");
-            if (file == QLatin1String("damaged"))
-                DamagedDb::damagePage(path, leaves.at(1).page);
-            if (file == QLatin1String("tables lost")) {
-                for (int page = 2; page <= DamagedDb::pageCount(path); ++page)
-                    DamagedDb::damagePage(path, page);
-            }
-        }
+        makeFile(path, file);
         QCOMPARE(isSalvageable(path), salvageable);
     }
 
@@ -343,30 +363,11 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tackly.mdb"));
         const QString attached = dir.filePath(QStringLiteral("attached"));
-        if (OtherFiles::kinds().contains(file)) {
-            OtherFiles::write(path, file);
-        } else if (file == QLatin1String("empty")) {
-            QFile out(path);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-        } else if (file != QLatin1String("missing")) {
-            write(path, DamagedDb::notesWithPicturesSql(10, 3));
-            const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(path, "objects");
-            if (file == QLatin1String("damaged"))
-                DamagedDb::damagePage(path, leaves.at(1).page);
-            if (file == QLatin1String("tables lost")) {
-                for (int page = 2; page <= DamagedDb::pageCount(path); ++page)
-                    DamagedDb::damagePage(path, page);
-            }
-            if (file == QLatin1String("header lost") || file == QLatin1String("list that attaches"))
-                DamagedDb::overwrite(path, 1, 0, QByteArray(100, '\0'));
-            if (file == QLatin1String("list in part"))
-                DamagedDb::overwrite(path, 1, 100, DamagedDb::garbage(600, 1));
-            if (file == QLatin1String("a table missing"))
-                write(path, QStringLiteral("drop table pictures;"));
-        }
+        makeFile(path, file);
         if (file == QLatin1String("list that attaches")) {
             // The table list, read by the salvage's reader, holds a statement of its own in
             // place of a table's definition.
+            DamagedDb::overwrite(path, 1, 0, QByteArray(100, '\0'));
             QByteArray bytes = readFile(path);
             const qsizetype from = bytes.indexOf("CREATE TABLE params (");
             const QByteArray last = "CHECK (length(cValue) <= 255)\n)";
