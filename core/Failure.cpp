@@ -127,8 +127,13 @@ QString message(const QString &text, const QString &database, const std::excepti
     const auto *store = dynamic_cast<const EDatabaseError *>(&error);
     const QString engine = QString::fromUtf8(error.what());
     const Cause found = store ? cause(store->code(), engine, database) : Cause::Unknown;
-    return text.arg(QDir::toNativeSeparators(database), reason(found), remedy(found)) +
+    return message(text, database, found) +
            (found == Cause::Unknown ? QStringLiteral("\n\n") + engine : QString());
+}
+
+QString message(const QString &text, const QString &database, Cause cause)
+{
+    return text.arg(QDir::toNativeSeparators(database), reason(cause), remedy(cause));
 }
 
 QString message(const QString &database, const std::exception &error)

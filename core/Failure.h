@@ -46,6 +46,8 @@ QString detail(int code, const QString &message);
 // the reason and %3 for the remedy. An error of the store gives its reason and remedy; any other
 // error, and a store error of no known cause, adds its own text as a detail line.
 QString message(const QString &text, const QString &database, const std::exception &error);
+// The same for a cause known without an error.
+QString message(const QString &text, const QString &database, Cause cause);
 
 // The message of a failed read or write that no handler words more closely.
 QString message(const QString &database, const std::exception &error);

@@ -59,6 +59,13 @@ QString refusal(const SingleInstance &instance, const SingleInstance::Claim &cla
         .arg(database, lockFile, claim.why);
 }
 
+QString cannotStart()
+{
+    return langText(QStringLiteral("14004"),
+                    QStringLiteral("Tackly cannot start: its notes' file %1 cannot be used: %2. %3 "
+                                   "Then start Tackly again."));
+}
+
 // Why the program cannot start, in the stored language when it was read, else in the desktop's.
 void startFailed(const std::exception &error)
 {
@@ -68,11 +75,7 @@ void startFailed(const std::exception &error)
     openDesktopLanguage();
     const QString text =
         dynamic_cast<const EDatabaseError *>(&error)
-            ? Failure::message(langText(QStringLiteral("14004"),
-                                        QStringLiteral("Tackly cannot start: its notes' file %1 "
-                                                       "cannot be used: %2. %3 Then start "
-                                                       "Tackly again.")),
-                               exePath + QStringLiteral("tackly.mdb"), error)
+            ? Failure::message(cannotStart(), exePath + QStringLiteral("tackly.mdb"), error)
             : QString::fromUtf8(error.what());
     Boxes::message(text, Boxes::Kind::Error);
 }
@@ -152,6 +155,17 @@ int runTackly(int argc, char **argv)
         claim != Claim::Runs)
         return claim == Claim::Handed || terminated ? 0 : 1;
 
+    // A file that is no notes file of ours is never opened for writing: the engine would change
+    // it (another program's database in write-ahead log mode gets log files beside it).
+    const QString database = exePath + QStringLiteral("tackly.mdb");
+    if (fileKind(database) == FileKind::Other) {
+        qCWarning(lcShell, "%s is no notes file of Tackly.", qPrintable(database));
+        openDesktopLanguage();
+        Boxes::message(Failure::message(cannotStart(), database, Failure::Cause::NotNotesFile),
+                       Boxes::Kind::Error);
+        return terminated ? 0 : 1;
+    }
+
     TApplication::setQuitOnLastWindowClosed(false);
 
     int status = 0;
@@ -169,9 +183,8 @@ int runTackly(int argc, char **argv)
     } catch (const EDamagedDatabase &e) {
         // As New in the tray does: the notice, then a start that repairs the file. Not after a
         // repair run, which has done what it could, nor for a file that is none of ours.
-        const QString database = exePath + QStringLiteral("tackly.mdb");
-        if (firstArgument != QLatin1String("repair") && fileKind(database) == FileKind::Notes &&
-            isSalvageable(database)) {
+        if (firstArgument != QLatin1String("repair") &&
+            isSalvageable(exePath + QStringLiteral("tackly.mdb"))) {
             restartForRepair();
         } else {
             startFailed(e);

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -384,9 +385,13 @@ FileKind fileKind(const QString &path)
     const QList<TableShape> program = programShapes();
     const QStringList names = namesOf(program);
 
+    // As a file that does not change: the engine then leaves nothing beside it (the log files of
+    // another program's database in write-ahead log mode, which a reader would make).
     sqlite3 *db = nullptr;
-    int read =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray immutable =
+        QUrl::fromLocalFile(path).toEncoded() + QByteArrayLiteral("?immutable=1");
+    int read = sqlite3_open_v2(immutable.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                               nullptr);
     QList<TableShape> shapes;
     if (read == SQLITE_OK)
         read = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);

@@ -698,7 +698,8 @@ private slots:
         QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
         empty.close();
         Program program(folder);
-        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: .*no such table"));
+        program.expectErrorLine(
+            QStringLiteral("^warning: tackly\\.shell: .* is no notes file of Tackly\\.$"));
         QProcessEnvironment env = program.process().processEnvironment();
         env.remove(QStringLiteral("LC_ALL"));
         env.remove(QStringLiteral("LC_MESSAGES"));

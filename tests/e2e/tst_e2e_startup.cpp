@@ -417,11 +417,9 @@ private slots:
         const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
         Program program(folder);
-        // Why the start failed, in the engine's words, or that the repair left the file alone.
-        program.expectErrorLine(QStringLiteral(
-            "^warning: tackly\\.shell: (The database file .* cannot be opened: .*|no "
-            "such table: .*|Field '.*' not found|the database was not repaired: .* "
-            "is no notes file of Tackly\\.)$"));
+        // That the file is none, or that the repair left it alone.
+        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: (the database was not "
+                                               "repaired: )?.* is no notes file of Tackly\\.$"));
         Desktop::useBus(program.process(), m_bus->address);
         program.start(arguments);
         QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);

@@ -4,6 +4,7 @@
 #include "Salvage.h"
 #include "TestDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -381,9 +382,11 @@ private slots:
             out.write(bytes);
         }
         const QByteArray before = readFile(path);
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files);
         QCOMPARE(::fileKind(path), kind);
+        // Only read: nothing in the file or beside it changed.
         QCOMPARE(readFile(path), before);
-        QVERIFY(!QFile::exists(attached));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
     }
 };
 

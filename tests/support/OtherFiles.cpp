@@ -19,13 +19,14 @@ void writeBytes(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// Another program's database: its settings are rows of a key, a name and a value, as the
-// program's own settings are.
+// Another program's database, in the write-ahead log mode that many programs use: its settings
+// are rows of a key, a name and a value, as the program's own settings are.
 void writeDatabase(const QString &path)
 {
     QFile::remove(path);
     QString sql = QStringLiteral(
-        "begin; create table settings (id integer primary key, name text, value text);"
+        "pragma journal_mode=wal; begin; create table settings (id integer primary key, name text, "
+        "value text);"
         "create table items (id integer primary key, title text, body text, created text);");
     for (int i = 1; i <= 300; ++i)
         sql += QStringLiteral("insert into settings (name, value) values ('key %1', 'value %1');"
@@ -77,7 +78,11 @@ void write(const QString &path, const QString &kind)
         writeDatabase(path);
     } else if (kind == QLatin1String("another program's damaged database")) {
         writeDatabase(path);
-        const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(path, QStringLiteral("settings"));
+        // Its pages are looked up in a copy: a reader leaves log files beside the database.
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("copy"));
+        QFile::copy(path, copy);
+        const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(copy, QStringLiteral("settings"));
         DamagedDb::damagePage(path, leaves.at(leaves.size() / 2).page);
     } else if (kind == QLatin1String("another program's database without its header")) {
         writeDatabase(path);
