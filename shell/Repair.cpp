@@ -204,10 +204,8 @@ void showRepairReport(const RepairOutcome &outcome)
 
 QString notNotesFileReport(const QString &database)
 {
-    using Failure::Cause;
-    return langText(QStringLiteral("15402"),
-                    QStringLiteral("Tackly has not repaired %1 and has changed nothing in it: %2. "
-                                   "%3"))
-        .arg(QDir::toNativeSeparators(database), Failure::reason(Cause::NotNotesFile),
-             Failure::remedy(Cause::NotNotesFile));
+    return Failure::message(langText(QStringLiteral("15402"),
+                                     QStringLiteral("Tackly has not repaired %1 and has changed "
+                                                    "nothing in it: %2. %3")),
+                            database, Failure::Cause::NotNotesFile);
 }
