@@ -1,14 +1,18 @@
 #include "Boxes.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QTextBoundaryFinder>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 namespace {
@@ -38,10 +42,17 @@ struct OpenBox
     KeyboardPlace before;
 };
 
+struct Notice
+{
+    QString cause;
+    QPointer<QMessageBox> box;
+    bool waiting = false; // came while a box waited for an answer: shown once none does
+};
+
 struct State
 {
     QList<OpenBox> open; // outermost first
-    QList<QPointer<QMessageBox>> notices;
+    QList<Notice> notices;
     std::function<void()> afterEnd;
 };
 
@@ -69,6 +80,9 @@ protected:
         QMessageBox::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent *event) override { QDialog::closeEvent(event); }
+
+public:
+    static constexpr QChar WrapMark = QChar(0x200B); // zero-width space
 };
 
 QMessageBox::Icon icon(Boxes::Kind kind)
@@ -102,12 +116,64 @@ QString titleOrName(const QString &title)
     return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
-std::unique_ptr<MessageBox> makeBox(const QString &text, Boxes::Kind kind, const QString &title,
-                                    QWidget *parent)
+// Qt wraps a message between words and after a slash. A piece between two such places that is
+// wider than the width it wraps at (a folder's long name in a path) would widen the box, up to a
+// limit where it is cut off: it gets a mark at every character boundary instead, so that it
+// wraps anywhere, like a long word in a note. What is copied from the box leaves them out.
+constexpr int WidestPiece = 400;
+
+void copyWithoutMarks(QMessageBox &box)
 {
-    auto box = std::make_unique<MessageBox>(icon(kind), titleOrName(title), text,
-                                            QMessageBox::NoButton, parent);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const auto unmark = [clipboard, &box](QClipboard::Mode mode) {
+        const QString copied = clipboard->text(mode);
+        if (copied.contains(MessageBox::WrapMark) && box.text().contains(copied))
+            clipboard->setText(QString(copied).remove(MessageBox::WrapMark), mode);
+    };
+    QObject::connect(clipboard, &QClipboard::dataChanged, &box,
+                     [unmark] { unmark(QClipboard::Clipboard); });
+    QObject::connect(clipboard, &QClipboard::selectionChanged, &box,
+                     [unmark] { unmark(QClipboard::Selection); });
+}
+
+void letLongPiecesWrap(QMessageBox &box)
+{
+    const QString text = box.text();
+    const QFontMetrics metrics(box.font());
+    QString wrapping;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    for (qsizetype to = lines.toNextBoundary(); to > 0; to = lines.toNextBoundary()) {
+        const QString piece = text.mid(from, to - from);
+        from = to;
+        if (metrics.horizontalAdvance(piece) <= WidestPiece) {
+            wrapping += piece;
+            continue;
+        }
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, piece);
+        qsizetype start = 0;
+        for (qsizetype end = characters.toNextBoundary(); end > 0;
+             end = characters.toNextBoundary()) {
+            wrapping += piece.mid(start, end - start);
+            if (end < piece.size())
+                wrapping += MessageBox::WrapMark;
+            start = end;
+        }
+    }
+    if (wrapping == text)
+        return;
+    box.setText(wrapping);
+    copyWithoutMarks(box);
+}
+
+template<class Box>
+std::unique_ptr<Box> makeBox(const QString &text, Boxes::Kind kind, const QString &title,
+                             QWidget *parent)
+{
+    auto box =
+        std::make_unique<Box>(icon(kind), titleOrName(title), text, QMessageBox::NoButton, parent);
     box->setProperty(BoxProperty, true);
+    letLongPiecesWrap(*box);
     return box;
 }
 
@@ -150,6 +216,157 @@ protected:
     }
 };
 
+bool isNotice(const QWidget *window)
+{
+    for (const Notice &notice : std::as_const(state().notices)) {
+        if (notice.box == window)
+            return true;
+    }
+    return false;
+}
+
+// The window of the program that has the keyboard, unless it is a notice.
+const QWidget *keyboardWindow()
+{
+    const QWidget *window = QApplication::activeWindow();
+    return window && window->isVisible() && !isNotice(window) ? window : nullptr;
+}
+
+// The top-left corners of a window of size outer in the corners of area, the corner by the
+// notification area first: the bottom right, where most desktops keep it, or the top right when
+// the desktop's panel runs along the top of the screen.
+QList<QPoint> corners(const QSize &outer, const QRect &area, const QRect &screen)
+{
+    const int left = area.left();
+    const int right = area.right() + 1 - outer.width();
+    const int top = area.top();
+    const int bottom = area.bottom() + 1 - outer.height();
+    if (area.top() > screen.top() && area.bottom() == screen.bottom())
+        return {{right, top}, {left, top}, {right, bottom}, {left, bottom}};
+    return {{right, bottom}, {left, bottom}, {right, top}, {left, top}};
+}
+
+// Right of window, left of it, below and above it, each moved into area as far as it fits.
+QList<QPoint> besides(const QRect &window, const QSize &outer, const QRect &area)
+{
+    const auto inArea = [&](int x, int y) {
+        return QPoint(qMax(area.left(), qMin(x, area.right() + 1 - outer.width())),
+                      qMax(area.top(), qMin(y, area.bottom() + 1 - outer.height())));
+    };
+    return {inArea(window.right() + 1, window.top()),
+            inArea(window.left() - outer.width(), window.top()),
+            inArea(window.left(), window.bottom() + 1),
+            inArea(window.left(), window.top() - outer.height())};
+}
+
+// Where a notice goes: the first of the corners and the places beside the window that has the
+// keyboard that covers neither it nor another notice; when none is free, the one that covers
+// least of them.
+void placeNotice(QWidget &notice)
+{
+    const QWidget *keyboard = keyboardWindow();
+    const QScreen *screen = keyboard ? keyboard->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame is known once the window manager has framed the notice.
+    const QWindow *handle = notice.windowHandle();
+    const QSize outer = notice.size().grownBy(handle ? handle->frameMargins() : QMargins());
+
+    QList<QRect> covered;
+    QList<QPoint> places = corners(outer, area, screen->geometry());
+    if (keyboard) {
+        covered.append(keyboard->frameGeometry());
+        places += besides(keyboard->frameGeometry(), outer, area);
+    }
+    for (const Notice &other : std::as_const(state().notices)) {
+        if (other.box && other.box != &notice && other.box->isVisible())
+            covered.append(other.box->frameGeometry());
+    }
+    const auto coveredArea = [&](const QPoint &place) {
+        qint64 sum = 0;
+        for (const QRect &window : std::as_const(covered)) {
+            const QRect both = window.intersected(QRect(place, outer));
+            sum += qint64(both.width()) * both.height();
+        }
+        return sum;
+    };
+    QPoint best = places.constFirst();
+    qint64 least = coveredArea(best);
+    for (const QPoint &place : std::as_const(places)) {
+        if (least == 0)
+            break;
+        if (const qint64 sum = coveredArea(place); sum < least) {
+            best = place;
+            least = sum;
+        }
+    }
+    notice.move(best);
+}
+
+// A notice takes its place as it shows, when its size is known, and again once the window
+// manager has framed it.
+class NoticeBox : public MessageBox
+{
+public:
+    using MessageBox::MessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        MessageBox::showEvent(event);
+        placeNotice(*this);
+        if (windowHandle() && !windowHandle()->isExposed())
+            windowHandle()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == windowHandle() && event->type() == QEvent::Expose &&
+            windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            placeNotice(*this);
+        }
+        return MessageBox::eventFilter(watched, event);
+    }
+};
+
+// Moves every notice off the window that has the keyboard, when the keyboard goes to a window
+// under one, or that window moves under one or grows under it.
+class NoticesKeepClear : public QObject
+{
+public:
+    NoticesKeepClear()
+        : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowActivate || type == QEvent::Move || type == QEvent::Resize) {
+            const QWidget *keyboard = keyboardWindow();
+            if (keyboard && watched == keyboard) {
+                for (const Notice &notice : std::as_const(state().notices)) {
+                    if (notice.box && notice.box->isVisible() &&
+                        notice.box->frameGeometry().intersects(keyboard->frameGeometry()))
+                        placeNotice(*notice.box);
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void showWaitingNotices()
+{
+    for (Notice &notice : state().notices) {
+        if (notice.box && std::exchange(notice.waiting, false))
+            notice.box->show();
+    }
+}
+
 } // namespace
 
 int Boxes::exec(QDialog &dialog)
@@ -182,6 +399,8 @@ int Boxes::exec(QDialog &dialog)
 
     if (s.open.isEmpty() && s.afterEnd)
         runAfterEndLater();
+    else if (s.open.isEmpty())
+        showWaitingNotices();
     return result;
 }
 
@@ -193,7 +412,7 @@ void Boxes::message(const QString &text, Kind kind, const QString &title, QWidge
 int Boxes::choose(const QString &text, const QStringList &buttons, Kind kind, const QString &title,
                   QWidget *parent)
 {
-    const std::unique_ptr<MessageBox> box = makeBox(text, kind, title, parent);
+    const std::unique_ptr<MessageBox> box = makeBox<MessageBox>(text, kind, title, parent);
     box->setObjectName(QStringLiteral("messageBox"));
     QList<QAbstractButton *> added;
     for (const QString &caption : buttons) {
@@ -211,10 +430,13 @@ int Boxes::choose(const QString &text, const QStringList &buttons, Kind kind, co
     return int(added.indexOf(box->clickedButton()));
 }
 
-void Boxes::notify(const QString &text, Kind kind, const QString &title)
+void Boxes::notify(const QString &text, Kind kind, const QString &title, const QString &cause)
 {
-    State &s = state();
-    std::unique_ptr<MessageBox> box = makeBox(text, kind, title, nullptr);
+    static NoticesKeepClear *const keepClear = new NoticesKeepClear;
+    Q_UNUSED(keepClear);
+    const QString key = cause.isEmpty() ? text : cause;
+    withdraw(key);
+    std::unique_ptr<NoticeBox> box = makeBox<NoticeBox>(text, kind, title, nullptr);
     box->setObjectName(QStringLiteral("noticeBox"));
     box->addButton(QMessageBox::Ok);
     // Above the notes like every box, but neither modal nor activated: keys typed meanwhile go
@@ -224,16 +446,33 @@ void Boxes::notify(const QString &text, Kind kind, const QString &title)
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setAttribute(Qt::WA_DeleteOnClose);
     keepTitleWhole(*box);
-    s.notices.removeAll(nullptr);
-    s.notices.append(box.get());
-    box.release()->show();
+    State &s = state();
+    const bool waiting = !s.open.isEmpty();
+    s.notices.append({key, box.get(), waiting});
+    if (!waiting)
+        box->show();
+    box.release();
+}
+
+void Boxes::withdraw(const QString &cause)
+{
+    State &s = state();
+    QList<QPointer<QMessageBox>> gone;
+    s.notices.removeIf([&](const Notice &notice) {
+        if (notice.box && notice.cause != cause)
+            return false;
+        gone.append(notice.box);
+        return true;
+    });
+    for (const QPointer<QMessageBox> &box : std::as_const(gone))
+        delete box.data();
 }
 
 void Boxes::closeNotices()
 {
-    const QList<QPointer<QMessageBox>> notices = std::exchange(state().notices, {});
-    for (const QPointer<QMessageBox> &notice : notices)
-        delete notice.data();
+    const QList<Notice> notices = std::exchange(state().notices, {});
+    for (const Notice &notice : notices)
+        delete notice.box.data();
 }
 
 bool Boxes::isBox(const QObject *window)

@@ -32,10 +32,19 @@ int choose(const QString &text, const QStringList &buttons, Kind kind = Kind::Wa
            const QString &title = QString(), QWidget *parent = nullptr);
 
 // A message that does not take the keyboard: it stands above the notes without being activated
-// and without blocking any window, so that typing goes on where it was, and closes with its
-// button. For news that arrives while the person works (a save that failed in the background).
-void notify(const QString &text, Kind kind = Kind::Warning, const QString &title = QString());
-// Closes every open notice (at exit).
+// and without blocking any window, so that typing goes on where it was. For news that arrives
+// while the person works (a save that failed in the background).
+// It covers neither the window that has the keyboard nor another notice: it stands in a corner
+// of the work area, the one by the notification area first, else beside that window, and moves
+// away when the keyboard goes to a window under it. One notice per cause (the text itself when
+// cause is empty): news of a cause whose notice is up replaces that notice. While a box waits
+// for an answer, a new notice waits for it, so that it never stands over the box. It closes with
+// its button, and once it has the keyboard with Return, Space or Escape.
+void notify(const QString &text, Kind kind = Kind::Warning, const QString &title = QString(),
+            const QString &cause = QString());
+// The notice of cause goes, shown or waiting: its news is over.
+void withdraw(const QString &cause);
+// Closes every notice (at exit).
 void closeNotices();
 
 // Whether window is one of the boxes or notices shown through here: going back from one to the

@@ -46,6 +46,8 @@ namespace {
 
 constexpr int WelcomeNote = 9999;
 constexpr int SeparatorTag = 999;
+// The cause of the notice about failed automatic saves.
+const QString SavesFailing = QStringLiteral("saves failing");
 
 // A file write-protected when the program opened it stays read-only for the connection, whatever
 // its mode now: every new try of the saves, and a new note, open it again first.
@@ -449,7 +451,7 @@ void NoteList::autoSaveFailed(int code, const QString &message)
         return;
     m_retry->start();
     // One message per cause while it lasts, whatever the number of notes and focus changes.
-    const QString cause = (code & 0xFF) != 0 ? QString::number(code & 0xFF) : message;
+    const QString cause = code != 0 ? QString::number(code) : message;
     if (cause == m_failureCause)
         return;
     m_failureCause = cause;
@@ -457,13 +459,13 @@ void NoteList::autoSaveFailed(int code, const QString &message)
         emit damagedFileMet();
         return;
     }
-    const QString text = SaveTrouble::autoSaveMessage(pDB->base, Failure::reason(code, message)) +
-                         Failure::detail(code, message);
+    const QString text = SaveTrouble::autoSaveMessage(pDB->base, code, message);
     // Shown from the event loop, not from inside the save that failed (a focus change, a timer),
-    // and without taking the keyboard: the person may be typing into the next note.
+    // and without taking the keyboard: the person may be typing into the next note. A new cause
+    // takes the place of the one told before.
     QTimer::singleShot(0, this, [this, text] {
-        if (!m_closing)
-            Boxes::notify(text);
+        if (!m_closing && !m_failureCause.isEmpty())
+            Boxes::notify(text, Boxes::Kind::Warning, QString(), SavesFailing);
     });
 }
 
@@ -480,6 +482,8 @@ void NoteList::endRetriesWhenNothingFails()
     }
     m_failureCause.clear();
     m_retry->stop();
+    // The text is saved: the notice that said it was not goes.
+    Boxes::withdraw(SavesFailing);
 }
 
 void NoteList::retryFailedSaves()

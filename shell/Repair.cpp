@@ -2,6 +2,7 @@
 
 #include "Boxes.h"
 #include "DbMaintenance.h"
+#include "Failure.h"
 #include "Forms.h"
 #include "Lang.h"
 #include "ProgramValues.h"
@@ -98,6 +99,12 @@ RepairOutcome repairDatabase(const QString &folder, const QDateTime &now)
     QString damage;
     if (!QFile::exists(database)) {
         why = QStringLiteral("%1 does not exist").arg(database);
+    } else if (fileKind(database) == FileKind::Other) {
+        // Another program's file, or none of a database: nothing of it is read into a notes file
+        // of ours, and nothing in the folder changes.
+        outcome.result = RepairOutcome::NotNotesFile;
+        outcome.error = QStringLiteral("%1 is no notes file of Tackly").arg(database);
+        return outcome;
     } else if (QFile::exists(repaired) && !QFile::remove(repaired)) {
         why = QStringLiteral("cannot remove the old %1").arg(repaired);
     } else {
@@ -144,7 +151,8 @@ RepairOutcome runRepair(SingleInstance &instance, const QString &folder, int rep
     } else {
         outcome = repairDatabase(folder);
     }
-    if (outcome.result == RepairOutcome::NotRepaired)
+    if (outcome.result == RepairOutcome::NotRepaired ||
+        outcome.result == RepairOutcome::NotNotesFile)
         qCWarning(lcShell, "the database was not repaired: %s.", qPrintable(outcome.error));
     else if (outcome.result == RepairOutcome::Salvaged)
         qCWarning(lcShell,
@@ -272,4 +280,12 @@ void showRepairReportOnce(const QString &folder, const std::optional<RepairOutco
     // A box that a termination closed was not read.
     if (!TerminationSignals::requested())
         QFile::remove(reportFile(folder));
+}
+
+QString notNotesFileReport(const QString &database)
+{
+    return Failure::message(langText(QStringLiteral("15402"),
+                                     QStringLiteral("Tackly has not repaired %1 and has changed "
+                                                    "nothing in it: %2. %3")),
+                            database, Failure::Cause::NotNotesFile);
 }

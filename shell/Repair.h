@@ -12,9 +12,10 @@ class SingleInstance;
 struct RepairOutcome
 {
     enum Result {
-        NotRepaired, // the file is as it was
-        Compacted,   // a sound file, compacted
-        Salvaged,    // a damaged file, replaced by what could be read of it
+        NotRepaired,  // the file is as it was
+        Compacted,    // a sound file, compacted
+        Salvaged,     // a damaged file, replaced by what could be read of it
+        NotNotesFile, // no notes file of Tackly: left as it was
     };
     Result result = NotRepaired;
     QString error;         // NotRepaired: why
@@ -27,8 +28,9 @@ struct RepairOutcome
 // check, or whose compacted copy fails it, is salvaged: every row that can still be read, found
 // page by page, goes into a new file, which takes its place once it passes the check; the
 // damaged file is kept beside it, named after the time of the repair (now). A file from which
-// nothing can be read, or that is no database at all, is left untouched, as is the original
-// whenever anything fails.
+// nothing can be read is left untouched, as is the original whenever anything fails; so is, and
+// the folder with it, a file that is no notes file of Tackly (no database at all, or another
+// program's, sound or damaged).
 RepairOutcome repairDatabase(const QString &folder,
                              const QDateTime &now = QDateTime::currentDateTime());
 
@@ -65,3 +67,7 @@ std::optional<RepairOutcome> keptRepairReport(const QString &folder);
 // forgets the waiting one once the person has closed it; after a termination it waits on.
 void showRepairReportOnce(const QString &folder,
                           const std::optional<RepairOutcome> &fresh = std::nullopt);
+
+// What the person is told when the repair left the file at database alone because it is no
+// notes file of Tackly: that nothing was changed, and what to do.
+QString notNotesFileReport(const QString &database);

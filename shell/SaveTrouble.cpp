@@ -1,5 +1,7 @@
 #include "SaveTrouble.h"
 
+#include "Errors.h"
+#include "Failure.h"
 #include "Lang.h"
 #include "ProgramState.h"
 
@@ -12,14 +14,14 @@
 
 namespace SaveTrouble {
 
-QString autoSaveMessage(const QString &database, const QString &why)
+QString autoSaveMessage(const QString &database, int code, const QString &message)
 {
-    return langText(QStringLiteral("13014"),
-                    QStringLiteral("Your notes could not be saved to %1: %2. Tackly keeps "
-                                   "what you type and saves it by itself as soon as the file "
-                                   "can be written again. Make room on the disk, make the file "
-                                   "writable, or end the program that holds it."))
-        .arg(QDir::toNativeSeparators(database), why);
+    return Failure::message(
+        langText(QStringLiteral("13014"),
+                 QStringLiteral("Your notes could not be saved to %1: %2. Tackly keeps what you "
+                                "type and saves it by itself as soon as the file can be written "
+                                "again. %3")),
+        database, EDatabaseError(message, code));
 }
 
 QString exitQuestion(int count, const QString &database, const QString &why,

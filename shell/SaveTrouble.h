@@ -7,8 +7,9 @@
 // What the person is told when notes cannot be saved, and where unsaved text is left then.
 namespace SaveTrouble {
 
-// Failed automatic saves into the database file: which file, why, what to do.
-QString autoSaveMessage(const QString &database, const QString &why);
+// Failed automatic saves into the database file, from the engine's error code and message: which
+// file, why, and what to do, by the cause.
+QString autoSaveMessage(const QString &database, int code, const QString &message);
 // At exit: count notes could not be saved into the database file; the question whether to try
 // again or to quit, their text then going to rescueFile, or lost when rescueFile is empty (no
 // place can take it).

@@ -108,6 +108,13 @@ void giveWay(const QString &lockFile, const SingleInstance::Claim &holder)
     });
 }
 
+QString cannotStart()
+{
+    return langText(QStringLiteral("14004"),
+                    QStringLiteral("Tackly cannot start: its notes' file %1 cannot be used: %2. %3 "
+                                   "Then start Tackly again."));
+}
+
 // Why the program cannot start, in the stored language when it was read, else in the desktop's.
 void startFailed(const std::exception &error)
 {
@@ -117,11 +124,7 @@ void startFailed(const std::exception &error)
     openDesktopLanguage();
     const QString text =
         dynamic_cast<const EDatabaseError *>(&error)
-            ? Failure::message(langText(QStringLiteral("14004"),
-                                        QStringLiteral("Tackly cannot start: its notes' file %1 "
-                                                       "cannot be used: %2. %3 Then start "
-                                                       "Tackly again.")),
-                               exePath + QStringLiteral("tackly.mdb"), error)
+            ? Failure::message(cannotStart(), exePath + QStringLiteral("tackly.mdb"), error)
             : QString::fromUtf8(error.what());
     Boxes::message(text, Boxes::Kind::Error);
 }
@@ -201,6 +204,25 @@ int runTackly(int argc, char **argv)
     }
     if (TerminationSignals::requested())
         return 0;
+    // The repair left a file alone that is no notes file of ours: the program does not run on it
+    // either. Said in the desktop's language: the stored one cannot be read.
+    if (repair.result == RepairOutcome::NotNotesFile) {
+        openDesktopLanguage();
+        Boxes::message(notNotesFileReport(exePath + QStringLiteral("tackly.mdb")),
+                       Boxes::Kind::Error);
+        return TerminationSignals::requested() ? 0 : 1;
+    }
+
+    // A file that is no notes file of ours is never opened for writing: the engine would change
+    // it (another program's database in write-ahead log mode gets log files beside it).
+    const QString database = exePath + QStringLiteral("tackly.mdb");
+    if (fileKind(database) == FileKind::Other) {
+        qCWarning(lcShell, "%s is no notes file of Tackly.", qPrintable(database));
+        openDesktopLanguage();
+        Boxes::message(Failure::message(cannotStart(), database, Failure::Cause::NotNotesFile),
+                       Boxes::Kind::Error);
+        return TerminationSignals::requested() ? 0 : 1;
+    }
 
     TApplication::setQuitOnLastWindowClosed(false);
 

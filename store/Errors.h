@@ -10,7 +10,8 @@ public:
     const char *what() const noexcept override { return "Operation aborted"; }
 };
 
-// An error reported by the database engine, carrying the engine's own message.
+// An error reported by the database engine, carrying the engine's own message and its extended
+// result code (the primary code in its low byte).
 class EDatabaseError : public std::runtime_error
 {
 public:

@@ -225,6 +225,8 @@ void RowFinder::readSchema()
         const QString type = textOf(values.at(0), m_encoding);
         const QString name = textOf(values.at(1), m_encoding);
         const qint64 root = values.at(3).integer;
+        if (type == QLatin1String("table"))
+            m_definitions.append(textOf(values.at(4), m_encoding));
         if ((type != QLatin1String("table") && type != QLatin1String("index")) ||
             values.at(3).kind != Value::Integer || root <= 0 || root > 0x7FFFFFFF ||
             !m_reader.isPageNumber(quint32(root)))

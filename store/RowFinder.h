@@ -92,6 +92,8 @@ public:
     qint64 damagedPages(const QString &table) const;
     // Whether the table list of the file could be read.
     bool schemaRead() const { return m_schemaRead; }
+    // The statements that made the tables, as far as the table list could be read.
+    const QStringList &tableDefinitions() const { return m_definitions; }
 
 private:
     enum class Source { Tree, Loose };
@@ -139,6 +141,7 @@ private:
     QSet<quint32> m_accounted;       // read whole: pages of sound trees, overflow pages of rows
     QSet<quint32> m_free;
     bool m_schemaRead = false;
+    QStringList m_definitions;
     qint64 m_damagedPages = 0;
     QSet<quint32> m_damaged; // the damaged pages within the file
 };

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -302,4 +303,117 @@ bool isSalvageable(const QString &path)
     const RowFinder finder(bytes.view(), programShapes());
     return std::any_of(finder.tables().begin(), finder.tables().end(),
                        [](const FoundTable &table) { return !table.rows.isEmpty(); });
+}
+
+namespace {
+
+bool sameShape(const TableShape &a, const TableShape &b)
+{
+    if (a.name.compare(b.name, Qt::CaseInsensitive) != 0 || a.columns != b.columns ||
+        a.columnNames.size() != b.columnNames.size())
+        return false;
+    for (qsizetype i = 0; i < a.columnNames.size(); ++i) {
+        if (a.columnNames.at(i).compare(b.columnNames.at(i), Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether shapes (as a file defines the program's tables) are the program's own: all of them,
+// or, from a list read in part, those that could be read, at least one.
+bool programsOwn(const QList<TableShape> &shapes, const QList<TableShape> &program, bool whole)
+{
+    if (shapes.isEmpty() || (whole && shapes.size() != program.size()))
+        return false;
+    return std::all_of(shapes.begin(), shapes.end(), [&program](const TableShape &shape) {
+        return std::any_of(program.begin(), program.end(),
+                           [&shape](const TableShape &own) { return sameShape(shape, own); });
+    });
+}
+
+QStringList namesOf(const QList<TableShape> &shapes)
+{
+    QStringList names;
+    for (const TableShape &shape : shapes)
+        names.append(shape.name);
+    return names;
+}
+
+// Only what makes a table passes: a definition read from a file is outside input, and in
+// particular it must not select, attach or change anything but the table list. (The columns and
+// functions that a definition's checks name are read and run only when rows are written.)
+int onlyTables(void *, int action, const char *table, const char *, const char *, const char *)
+{
+    const bool list = table && qstrcmp(table, "sqlite_master") == 0;
+    return action == SQLITE_CREATE_TABLE || action == SQLITE_READ || action == SQLITE_FUNCTION ||
+                   ((action == SQLITE_INSERT || action == SQLITE_UPDATE) && list)
+               ? SQLITE_OK
+               : SQLITE_DENY;
+}
+
+// The shapes that the table definitions found in a file give the program's tables.
+QList<TableShape> definedShapes(const QStringList &definitions, const QStringList &names)
+{
+    sqlite3 *db = nullptr;
+    QList<TableShape> shapes;
+    if (sqlite3_open(":memory:", &db) == SQLITE_OK) {
+        sqlite3_set_authorizer(db, onlyTables, nullptr);
+        for (const QString &definition : definitions) {
+            // One statement, all of the text.
+            const QByteArray sql = definition.toUtf8();
+            sqlite3_stmt *create = nullptr;
+            const char *rest = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &create, &rest) ==
+                    SQLITE_OK &&
+                create && QByteArray(rest).trimmed().isEmpty())
+                sqlite3_step(create);
+            sqlite3_finalize(create);
+        }
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        shapes = tableShapes(db, names);
+    }
+    sqlite3_close(db);
+    return shapes;
+}
+
+} // namespace
+
+FileKind fileKind(const QString &path)
+{
+    const FileBytes bytes(path);
+    if (!bytes.ok())
+        return FileKind::Unreadable;
+    const QList<TableShape> program = programShapes();
+    const QStringList names = namesOf(program);
+
+    // As a file that does not change: the engine then leaves nothing beside it (the log files of
+    // another program's database in write-ahead log mode, which a reader would make).
+    sqlite3 *db = nullptr;
+    const QByteArray immutable =
+        QUrl::fromLocalFile(path).toEncoded() + QByteArrayLiteral("?immutable=1");
+    int read = sqlite3_open_v2(immutable.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                               nullptr);
+    QList<TableShape> shapes;
+    if (read == SQLITE_OK)
+        read = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (read == SQLITE_OK)
+        shapes = tableShapes(db, names);
+    sqlite3_close(db);
+    if (read == SQLITE_OK)
+        return programsOwn(shapes, program, true) ? FileKind::Notes : FileKind::Other;
+    if (read == SQLITE_BUSY || read == SQLITE_LOCKED)
+        return FileKind::Unreadable;
+
+    // The engine cannot read the file: damaged, or no database at all.
+    const RowFinder finder(bytes.view(), program);
+    shapes = definedShapes(finder.tableDefinitions(), names);
+    if (!shapes.isEmpty() || finder.schemaRead())
+        return programsOwn(shapes, program, finder.schemaRead()) ? FileKind::Notes
+                                                                 : FileKind::Other;
+    const auto notes =
+        std::find_if(finder.tables().begin(), finder.tables().end(), [](const FoundTable &table) {
+            return table.shape.name == QLatin1String("objects");
+        });
+    return notes != finder.tables().end() && !notes->rows.isEmpty() ? FileKind::Notes
+                                                                    : FileKind::Other;
 }

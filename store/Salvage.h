@@ -29,3 +29,17 @@ bool salvageDatabase(const QString &source, const QString &target, SalvageCount 
 // Whether a salvage of the database file at path would bring any row over: a damaged file of
 // the program's, not a file of some other kind.
 bool isSalvageable(const QString &path);
+
+// What a file that should hold the notes is.
+enum class FileKind {
+    Notes,      // a notes file of Tackly, sound or damaged
+    Other,      // no notes file of Tackly: no database at all, or another program's
+    Unreadable, // it cannot be read now (missing, no permission, locked by another process)
+};
+// A notes file of Tackly is a database whose table list defines the program's tables as its
+// table definitions (data/schema.sql) make them: every column by name and type, in order. The
+// engine reads the list; when it cannot read the file, the salvage's reader does, and the
+// tables it can still read of the list must be the program's, at least one of them (all, when
+// the list is whole). When nothing of the list can be read, rows of the notes' table found in
+// the file make it one. The file is only read.
+FileKind fileKind(const QString &path);

@@ -28,9 +28,10 @@ QDateTime storedToDateTime(const QString &text)
 
 void raiseDatabaseError(const SQLite::Exception &e, const QString &context)
 {
-    const int code = e.getErrorCode();
+    // The extended code: it tells, for one, a read-only folder from a read-only file.
+    const int code = e.getExtendedErrorCode();
     const QString message = context + QString::fromUtf8(e.what());
-    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+    if ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB)
         throw EDamagedDatabase(message, code);
     throw EDatabaseError(message, code);
 }

@@ -77,7 +77,7 @@ bool TpDB::CMD(const QString &sql, const TVals &vals)
         return true;
     } catch (const SQLite::Exception &e) {
         m_lastError = QString::fromUtf8(e.what());
-        m_lastErrorCode = e.getErrorCode();
+        m_lastErrorCode = e.getExtendedErrorCode();
     } catch (const EDatabaseError &e) {
         m_lastError = e.message();
         m_lastErrorCode = e.code();
@@ -90,7 +90,7 @@ bool TpDB::CMD(const QString &sql, const TVals &vals)
 
 void TpDB::raiseLastError() const
 {
-    if (m_lastErrorCode == SQLITE_CORRUPT || m_lastErrorCode == SQLITE_NOTADB)
+    if ((m_lastErrorCode & 0xFF) == SQLITE_CORRUPT || (m_lastErrorCode & 0xFF) == SQLITE_NOTADB)
         throw EDamagedDatabase(m_lastError, m_lastErrorCode);
     throw EDatabaseError(m_lastError, m_lastErrorCode);
 }

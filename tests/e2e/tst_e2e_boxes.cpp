@@ -70,6 +70,17 @@ void typeAtTheEndOfAlpha(const QString &note)
     E2E::key(QStringLiteral("ctrl+End"));
 }
 
+// The windows on the screen whose name matches pattern (Qt's hidden leader window bears the
+// program's name too).
+QStringList shownNamed(const QString &pattern)
+{
+    QString found;
+    E2E::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--name"), pattern},
+                 &found);
+    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 bool hasAbove(const QString &window)
 {
     return E2E::windowStates(window).contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
@@ -502,6 +513,114 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
     }
 
+    // The archive opens while another program holds the file: the note left behind cannot be
+    // saved (a notice, which waits for nobody) and the archive's list cannot be read (a box that
+    // waits for an answer). The box that has the keyboard stands in front, where the person reads
+    // what a key will answer: no notice is drawn over it. Answered, the keyboard is back in the
+    // archive, and the notice is on the screen.
+    void noticeNeverStandsOverAWaitingBox()
+    {
+        QTemporaryDir dir;
+        const QString folder = folderWithAlpha(dir);
+        Program program(folder);
+        start(program);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
+        typeAtTheEndOfAlpha(windowNamed(QStringLiteral("^Alpha$")));
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
+        program.expectLockedSaves();
+        program.expectErrorLine(QStringLiteral("^warning: tackly\\.core: database is locked$"));
+        E2E::xdotool({QStringLiteral("type"), QStringLiteral(" typed")});
+
+        E2E::key(QStringLiteral("ctrl+alt+a"));
+        // The archive's box, titled with the program's name, as the notice is.
+        QString box;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownNamed(QStringLiteral("^Tackly!$")).contains(box = E2E::activeWindow()), 20000);
+        for (int look = 0; look < 10 && E2E::stackingOrder().contains(box); ++look) {
+            QCOMPARE(E2E::stackingOrder().constLast(), box);
+            QTest::qWait(300);
+        }
+        E2E::screenshot(artifact("box-without-a-notice-over-it.png"));
+
+        E2E::key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(!E2E::stackingOrder().contains(box), 10000);
+        const QString archive = windowNamed(QStringLiteral("^Note archive$"));
+        QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), archive, 10000);
+        // The notice, once the box is answered; the keyboard stays in the archive.
+        QTRY_COMPARE_WITH_TIMEOUT(shownNamed(QStringLiteral("^Tackly!$")).size(), 1, 20000);
+        QCOMPARE(E2E::activeWindow(), archive);
+        QVERIFY(pDB->CMD(QStringLiteral("rollback")));
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // The note typed into stands in the middle of the screen, where the notice stood before, or
+    // in the corner where it stands now. While another program holds the file, the notice about
+    // the saves stands clear of the note and the note keeps the keyboard; once the file may be
+    // written, the text is saved and the notice goes by itself. A second time, one notice again;
+    // it takes the keyboard by the window manager's key and closes with Escape.
+    void saveNoticeBesideTheNote_data()
+    {
+        QTest::addColumn<QRect>("note");
+        QTest::newRow("note in the middle") << QRect(520, 392, 240, 240);
+        QTest::newRow("note in the notice's corner") << QRect(1030, 774, 240, 240);
+    }
+    void saveNoticeBesideTheNote()
+    {
+        QFETCH(QRect, note);
+        QTemporaryDir dir;
+        // Alpha alone, without the welcome note in the middle.
+        const QString folder = TestDb::makeProgramFolder(
+            dir.path(), QStringLiteral("delete from objects;"), true, true);
+        E2E::addNote(folder, QStringLiteral("Alpha"), note);
+        Program program(folder);
+        start(program);
+        QVERIFY(E2E::waitForWindows(QStringLiteral("^Alpha$"), 1));
+        const QString alpha = windowNamed(QStringLiteral("^Alpha$"));
+        E2E::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), alpha});
+        E2E::clickAt(note.center());
+        E2E::key(QStringLiteral("ctrl+End"));
+        TestDb::connectGlobalDb(folder + QStringLiteral("tackly.mdb"));
+        program.expectLockedSaves();
+        const auto savedText = [] {
+            return pDB->Str(QStringLiteral("select tData from objects where tData like 'Alpha%'"));
+        };
+
+        for (const QString &typed : {QStringLiteral(" typed"), QStringLiteral(" again")}) {
+            QVERIFY(pDB->CMD(QStringLiteral("begin exclusive")));
+            E2E::xdotool({QStringLiteral("type"), typed});
+            QTRY_COMPARE_WITH_TIMEOUT(shownNamed(QStringLiteral("^Tackly!$")).size(), 1, 20000);
+            const QString notice = shownNamed(QStringLiteral("^Tackly!$")).constFirst();
+            QTRY_VERIFY_WITH_TIMEOUT(QRect(0, 0, 1280, 1024).contains(E2E::frameGeometry(notice)),
+                                     10000);
+            QVERIFY(!E2E::frameGeometry(notice).intersects(E2E::frameGeometry(alpha)));
+            QCOMPARE(E2E::activeWindow(), alpha);
+            E2E::screenshot(artifact(typed == QLatin1String(" typed")
+                                         ? "notice-beside-the-note.png"
+                                         : "notice-beside-the-note-again.png"));
+            if (typed == QLatin1String(" again")) {
+                // From the keyboard: the window manager's key to the notice, then Escape.
+                E2E::key(QStringLiteral("alt+Tab"));
+                QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), notice, 10000);
+                E2E::key(QStringLiteral("Escape"));
+                QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("^Tackly!$")).isEmpty(), 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(E2E::activeWindow(), alpha, 10000);
+                QVERIFY(pDB->CMD(QStringLiteral("rollback")));
+                break;
+            }
+            // The file may be written again: the text is saved, and the notice goes by itself.
+            QVERIFY(pDB->CMD(QStringLiteral("rollback")));
+            QTRY_COMPARE_WITH_TIMEOUT(savedText(), QStringLiteral("Alpha typed\r\n"), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("^Tackly!$")).isEmpty(), 10000);
+        }
+        E2E::key(QStringLiteral("ctrl+alt+z"));
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(savedText(), QStringLiteral("Alpha typed again\r\n"));
+    }
+
     // The question at quit about notes that cannot be saved. Escape: the program goes on as it
     // was, with the typed text in its note and nothing in a rescue file; once the file can be
     // written again, quitting saves the text. A termination, which cannot wait for an answer:
@@ -580,7 +699,8 @@ private slots:
         QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
         empty.close();
         Program program(folder);
-        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: .*no such table"));
+        program.expectErrorLine(
+            QStringLiteral("^warning: tackly\\.shell: .* is no notes file of Tackly\\.$"));
         QProcessEnvironment env = program.process().processEnvironment();
         env.remove(QStringLiteral("LC_ALL"));
         env.remove(QStringLiteral("LC_MESSAGES"));

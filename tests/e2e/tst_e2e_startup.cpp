@@ -1,5 +1,8 @@
 #include "DamagedDb.h"
+#include "Desktop.h"
 #include "E2E.h"
+#include "IniFile.h"
+#include "OtherFiles.h"
 #include "OtherUser.h"
 #include "SingleInstance.h"
 #include "TestDb.h"
@@ -23,6 +26,17 @@ using E2E::Program;
 class TestStartup : public QObject
 {
     Q_OBJECT
+
+    // The desktop's bus, through which a screen reader reads the program's boxes.
+    std::unique_ptr<Desktop::Bus> m_bus;
+    QDBusConnection m_connection{QString()};
+    std::unique_ptr<Desktop::AccessibilityBus> m_accessibility;
+
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     QString makeFolder(QTemporaryDir &dir, const QString &extraSql = QString())
     {
@@ -207,6 +221,21 @@ class TestStartup : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        m_bus = std::make_unique<Desktop::Bus>();
+        QVERIFY2(!m_bus->address.isEmpty(), "no D-Bus daemon");
+        m_connection = m_bus->connection();
+        QVERIFY(m_connection.isConnected());
+        m_accessibility = std::make_unique<Desktop::AccessibilityBus>(m_connection, m_bus->address);
+    }
+    void cleanupTestCase()
+    {
+        m_accessibility.reset();
+        m_connection = QDBusConnection(QString());
+        m_bus.reset();
+    }
+
     void singleInstance()
     {
         QTemporaryDir dir;
@@ -688,46 +717,67 @@ private slots:
         finishRepairRun(folder, lostKeys);
     }
 
-    // A file that is no database at all is left as it is, with the clear message it gets today;
-    // a plain start does not lead to a repair that cannot help.
-    void repairLeavesRandomBytesAlone_data()
+    // A file that is no notes file of Tackly, of any kind: a plain start and a start with
+    // "repair" each say on the screen that it is none and what to do, and end; the repair
+    // changes nothing in the file or its folder, and no start leads to a repair.
+    void noNotesFileIsLeftAlone_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("repair") << QStringList{"repair"};
-        QTest::newRow("plain start") << QStringList{};
+        for (const QString &kind : OtherFiles::kinds()) {
+            QTest::addRow("%s, plain start", qPrintable(kind)) << kind << QStringList{};
+            QTest::addRow("%s, repair", qPrintable(kind)) << kind << QStringList{"repair"};
+        }
     }
-    void repairLeavesRandomBytesAlone()
+    void noNotesFileIsLeftAlone()
     {
+        QFETCH(QString, kind);
         QFETCH(QStringList, arguments);
         QTemporaryDir dir;
         const QString folder = makeFolder(dir);
         const QString database = folder + QStringLiteral("tackly.mdb");
-        QByteArray bytes(32768, Qt::Uninitialized);
-        QRandomGenerator(19).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-        {
-            QFile file(database);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
+        OtherFiles::write(database, kind);
+        const QByteArray bytes = fileBytes(database);
+        const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
         Program program(folder);
-        program.expectErrorLine(QStringLiteral(
-            "^warning: tackly\\.shell: (the database is damaged|the database was not "
-            "repaired|The database file).*file is not a database"));
+        // That the file is none, or that the repair left it alone.
+        program.expectErrorLine(QStringLiteral("^warning: tackly\\.shell: (the database was not "
+                                               "repaired: )?.* is no notes file of Tackly\\.$"));
+        Desktop::useBus(program.process(), m_bus->address);
         program.start(arguments);
         QTRY_VERIFY_WITH_TIMEOUT(!messageBox().isEmpty(), 30000);
-        const QString log = program.errorOutput();
-        QVERIFY2(log.contains(QStringLiteral("file is not a database")), qPrintable(log));
-        const QString box = messageBox();
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), box, 10000);
+        const std::optional<Desktop::Accessible> app =
+            Desktop::waitForApplicationRoot(m_connection, QStringLiteral("Tackly!"));
+        QVERIFY(app);
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const Desktop::Accessible &a : app->tree()) {
+                    if (a.name().contains(QDir::toNativeSeparators(database)))
+                        text = a.name();
+                }
+                return !text.isEmpty();
+            }(),
+            10000);
+        const IniFile english(folder + QStringLiteral("lang/English.lng"));
+        const auto term = [&english](const char *key) {
+            return english.ReadString(QStringLiteral("TERMS"), QLatin1String(key), QString());
+        };
+        for (const char *key : {"14014", "14027"})
+            QVERIFY2(text.contains(term(key)), qPrintable(text));
+        const QString opening = term(arguments.isEmpty() ? "14004" : "15402").section(u'%', 0, 0);
+        QVERIFY2(text.startsWith(opening), qPrintable(text));
+
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), messageBox(), 10000);
         E2E::key(QStringLiteral("Return"));
         QVERIFY(program.waitForExit());
         QCOMPARE(program.exitCode(), 1);
-        QFile file(database);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), bytes);
-        QCOMPARE(
-            QDir(folder).entryList({QStringLiteral("tackly*")}, QDir::Files | QDir::CaseSensitive),
-            QStringList{"tackly.mdb"});
+        // The one program that ran: no repair run was started.
+        QVERIFY(E2E::windowsNamed(QStringLiteral("^Pinlet$")).isEmpty());
+        QVERIFY(messageBox().isEmpty());
+        QCOMPARE(fileBytes(database), bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), files);
     }
 };
 

@@ -45,7 +45,7 @@ const QStringList &requiredKeys()
         "15602",    "15603",    "15604",    "15605",    "15606",    "15607",    "15608",
         "15609",    "15610",    "15611",    "15612",    "15613",    "15614",    "15700",
         "15701",    "15702",    "15703",    "15704",    "15300",    "15301",    "15302",
-        "15500",    "15501",    "15100",
+        "15500",    "15501",    "15100",    "15400",    "15401",    "15402",
     };
     return keys;
 }
@@ -99,8 +99,8 @@ class TestLangFiles : public QObject
 private slots:
     void keyList()
     {
-        QCOMPARE(requiredKeys().size(), 171);
-        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 171);
+        QCOMPARE(requiredKeys().size(), 174);
+        QCOMPARE(QSet<QString>(requiredKeys().begin(), requiredKeys().end()).size(), 174);
     }
 
     void everyLanguageDelivered()

@@ -768,7 +768,7 @@ private slots:
         QVERIFY(pDB->CMD(QStringLiteral("alter table pictures_away rename to pictures")));
         setErrorReport(nullptr);
         QCOMPARE(reported.size(), 1);
-        QVERIFY2(reported.first().contains(QStringLiteral("not a database of Tackly")),
+        QVERIFY2(reported.first().contains(QStringLiteral("not a notes file of Tackly")),
                  qPrintable(reported[0]));
         QVERIFY(!image->isPlaceholder());
         QVERIFY(image->prepare());

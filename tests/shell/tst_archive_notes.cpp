@@ -619,7 +619,7 @@ private slots:
         const QStringList shown = m_boxes.texts();
         QVERIFY(pDB->CMD(QStringLiteral("alter table pictures_away rename to pictures")));
         QVERIFY(!shown.isEmpty());
-        QVERIFY2(shown.last().contains(QStringLiteral("not a database of Tackly")),
+        QVERIFY2(shown.last().contains(QStringLiteral("not a notes file of Tackly")),
                  qPrintable(shown.join('|')));
         QCOMPARE(arch(id), 1);
         QCOMPARE(ArchiveRows::listedHeads(*fArchive), QStringList{"note"});

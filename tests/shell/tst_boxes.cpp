@@ -4,6 +4,7 @@
 #include "SaveTrouble.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,29 @@ class TestBoxes : public QObject
 {
     Q_OBJECT
     BoxAnswers m_answers;
+
+    static QList<QMessageBox *> notices()
+    {
+        QList<QMessageBox *> shown;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("noticeBox") && window->isVisible())
+                shown.append(qobject_cast<QMessageBox *>(window));
+        }
+        return shown;
+    }
+    // In the order of their texts.
+    static QStringList noticeTexts()
+    {
+        QStringList texts;
+        for (const QMessageBox *notice : notices())
+            texts.append(notice->text());
+        texts.sort();
+        return texts;
+    }
+    static QString describe(const QRect &r)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
 
 private slots:
     // A box stands in the top layer, modal and active, and its button answers it.
@@ -65,6 +89,11 @@ private slots:
                                    "the disk is full.";
         QTest::newRow("a path of 150 characters")
             << "" << QStringLiteral("The database file \"%1\" cannot be opened.").arg(path);
+        QTest::newRow("a folder's name wider than the box")
+            << ""
+            << QStringLiteral("Your notes could not be saved to /home/someone/%1/tackly.mdb: the "
+                              "disk is full.")
+                   .arg(QString(200, u'W'));
         QTest::newRow("the question at quit")
             << ""
             << SaveTrouble::exitQuestion(
@@ -90,6 +119,8 @@ private slots:
         QRect screen;
         int width = 0;
         int titleWidth = 0;
+        int widestLine = 0;
+        QString copied;
         m_answers.next([&](QDialog &box) {
             auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label);
@@ -98,13 +129,26 @@ private slots:
             hint = label->sizeHint();
             wraps = label->wordWrap();
             heightForWidth = label->heightForWidth(label->width());
+            widestLine = label->fontMetrics()
+                             .boundingRect(QRect(0, 0, label->width(), 10000),
+                                           int(label->alignment()) | Qt::TextWordWrap, seen)
+                             .width();
             frame = box.frameGeometry();
             screen = box.screen()->availableGeometry();
             width = box.width();
             titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
+            // The whole text selected with the mouse, and copied.
+            QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, 1));
+            QTest::mouseMove(label, QPoint(label->width() - 1, label->height() - 1));
+            QTest::mouseRelease(label, Qt::LeftButton, {},
+                                QPoint(label->width() - 1, label->height() - 1));
+            QTest::keySequence(label, QKeySequence::Copy);
+            copied = QGuiApplication::clipboard()->text();
         });
         Boxes::message(text, Boxes::Kind::Warning, title);
-        QCOMPARE(seen, text);
+        // Where a long piece may wrap is marked with zero-width spaces, which nobody copies.
+        QCOMPARE(QString(seen).remove(QChar(0x200B)), text);
+        QCOMPARE(copied, text);
         const QString sizes = QStringLiteral("label %1x%2, hint %3x%4, wraps %5 (%6 high), "
                                              "frame %7,%8 %9x%10")
                                   .arg(labelSize.width())
@@ -117,9 +161,11 @@ private slots:
                                   .arg(frame.y())
                                   .arg(frame.width())
                                   .arg(frame.height());
-        if (wraps)
+        if (wraps) {
             QVERIFY2(labelSize.height() >= heightForWidth, qPrintable(sizes));
-        else
+            QVERIFY2(widestLine <= labelSize.width(),
+                     qPrintable(sizes + QStringLiteral(", widest line %1").arg(widestLine)));
+        } else
             QVERIFY2(labelSize.width() >= hint.width() && labelSize.height() >= hint.height(),
                      qPrintable(sizes));
         QVERIFY2(screen.contains(frame), qPrintable(sizes));
@@ -260,6 +306,112 @@ private slots:
         QCOMPARE(notices().size(), 2);
         Boxes::closeNotices();
         QVERIFY(notices().isEmpty());
+    }
+
+    // One notice per cause: news of a cause whose notice is up replaces it, news without a
+    // cause is its own cause; a notice goes when its news is over.
+    void oneNoticePerCause()
+    {
+        Boxes::notify(QStringLiteral("Saving failed: the disk is full."), Boxes::Kind::Warning,
+                      QString(), QStringLiteral("saves"));
+        Boxes::notify(QStringLiteral("Saving failed: the file is locked."), Boxes::Kind::Warning,
+                      QString(), QStringLiteral("saves"));
+        Boxes::notify(QStringLiteral("The language file cannot be read."));
+        Boxes::notify(QStringLiteral("The language file cannot be read."));
+        QCOMPARE(noticeTexts(), (QStringList{QStringLiteral("Saving failed: the file is locked."),
+                                             QStringLiteral("The language file cannot be read.")}));
+        Boxes::withdraw(QStringLiteral("saves"));
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("The language file cannot be read.")});
+        Boxes::closeNotices();
+        QVERIFY(noticeTexts().isEmpty());
+    }
+
+    // A notice that comes while a box waits for an answer waits for it, so that it never stands
+    // over the box; it shows once the box is answered. One withdrawn meanwhile never shows.
+    void noticeWaitsForTheBox()
+    {
+        QStringList whileOpen;
+        m_answers.next([&](QDialog &box) {
+            Boxes::notify(QStringLiteral("Not saved."), Boxes::Kind::Warning, QString(),
+                          QStringLiteral("saves"));
+            Boxes::notify(QStringLiteral("Over."), Boxes::Kind::Warning, QString(),
+                          QStringLiteral("over"));
+            Boxes::withdraw(QStringLiteral("over"));
+            whileOpen = noticeTexts();
+            BoxAnswers::pressButton(box, 0);
+        });
+        Boxes::message(QStringLiteral("The archive cannot be read."));
+        QVERIFY2(whileOpen.isEmpty(), qPrintable(whileOpen.join(QLatin1Char('|'))));
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("Not saved.")});
+        Boxes::closeNotices();
+    }
+
+    // A notice never covers the window that has the keyboard, wherever it stands, nor another
+    // notice; it stays on the work area, in the corner by the notification area when that is
+    // free. When the keyboard goes to a window under it, it moves off that window.
+    void noticeLeavesTheKeyboardWindowClear_data()
+    {
+        QTest::addColumn<QRect>("window"); // in parts of the work area: x, y, width, height
+        QTest::addColumn<bool>("inTheCorner");
+        QTest::newRow("centred") << QRect(35, 35, 30, 30) << true;
+        QTest::newRow("in the bottom right corner") << QRect(70, 70, 30, 30) << false;
+        QTest::newRow("along the bottom") << QRect(0, 75, 100, 25) << false;
+        QTest::newRow("all but the left") << QRect(45, 0, 55, 100) << false;
+    }
+    void noticeLeavesTheKeyboardWindowClear()
+    {
+        QFETCH(QRect, window);
+        QFETCH(bool, inTheCorner);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const auto inArea = [&area](const QRect &parts) {
+            return QRect(area.x() + area.width() * parts.x() / 100,
+                         area.y() + area.height() * parts.y() / 100,
+                         area.width() * parts.width() / 100, area.height() * parts.height() / 100);
+        };
+        QLineEdit note;
+        note.setWindowFlag(Qt::FramelessWindowHint);
+        note.setGeometry(inArea(window));
+        note.show();
+        note.activateWindow();
+        QTRY_VERIFY(note.isActiveWindow());
+
+        Boxes::notify(QStringLiteral("Your notes could not be saved."));
+        Boxes::notify(QStringLiteral("Another cause."));
+        // Looked at before the test's answers close them.
+        QList<QMessageBox *> shown = notices();
+        QCOMPARE(shown.size(), 2);
+        if (shown.at(0)->text() != QLatin1String("Your notes could not be saved."))
+            shown.swapItemsAt(0, 1);
+        const QRect first = shown.at(0)->frameGeometry();
+        const QRect second = shown.at(1)->frameGeometry();
+        for (const QRect &notice : {first, second}) {
+            QVERIFY2(area.contains(notice), qPrintable(describe(notice)));
+            QVERIFY2(!notice.intersects(note.frameGeometry()),
+                     qPrintable(describe(notice) + QStringLiteral(" over ") +
+                                describe(note.frameGeometry())));
+        }
+        QVERIFY(!first.intersects(second));
+        QCOMPARE(first.bottomRight() == area.bottomRight(), inTheCorner);
+        QVERIFY(note.hasFocus());
+        Boxes::closeNotices();
+
+        // The keyboard goes to a window under a notice.
+        QRect moved;
+        QLineEdit other;
+        other.setWindowFlag(Qt::FramelessWindowHint);
+        m_answers.next([&](QDialog &notice) {
+            other.setGeometry(notice.frameGeometry());
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(other.isActiveWindow());
+            moved = notice.frameGeometry();
+        });
+        Boxes::notify(QStringLiteral("Your notes could not be saved."));
+        QTRY_VERIFY(!moved.isNull());
+        QVERIFY2(!moved.intersects(other.frameGeometry()),
+                 qPrintable(describe(moved) + QStringLiteral(" over ") +
+                            describe(other.frameGeometry())));
+        QVERIFY(area.contains(moved));
     }
 
     // A quit while a box opened from another box is up: both end, innermost first, and what

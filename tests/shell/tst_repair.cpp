@@ -2,6 +2,7 @@
 #include "DamagedDb.h"
 #include "IniFile.h"
 #include "Lang.h"
+#include "OtherFiles.h"
 #include "Repair.h"
 #include "Settings.h"
 #include "SingleInstance.h"
@@ -169,37 +170,46 @@ class TestRepair : public QObject
 {
     Q_OBJECT
 private slots:
-    // ---- a sound file is compacted, a hopeless one left alone ----
+    // ---- a sound file is compacted; a hopeless one, and one that is no notes file of the
+    // program, sound or damaged, are left alone ----
 
     void repair_data()
     {
         QTest::addColumn<QString>("folderName");
-        // "healthy", "stale copy", "not a database", "random bytes", "nothing readable" or
-        // "missing"
+        // "healthy", "stale copy", "not a database", "random bytes", "nothing readable",
+        // "missing", or one of OtherFiles::kinds()
         QTest::addColumn<QString>("fixture");
-        QTest::addColumn<bool>("repaired");
+        QTest::addColumn<int>("result"); // RepairOutcome::Result
+        const int compacted = RepairOutcome::Compacted;
+        const int notRepaired = RepairOutcome::NotRepaired;
+        const int notNotes = RepairOutcome::NotNotesFile;
         // clang-format off
-        QTest::newRow("healthy") << "plain" << "healthy" << true;
-        QTest::newRow("stale copy") << "plain" << "stale copy" << true;
-        QTest::newRow("space and apostrophe") << "it's a folder" << "healthy" << true;
-        QTest::newRow("not a database") << "plain" << "not a database" << false;
-        QTest::newRow("random bytes") << "plain" << "random bytes" << false;
-        QTest::newRow("nothing readable") << "plain" << "nothing readable" << false;
-        QTest::newRow("missing") << "plain" << "missing" << false;
+        QTest::newRow("healthy") << "plain" << "healthy" << compacted;
+        QTest::newRow("stale copy") << "plain" << "stale copy" << compacted;
+        QTest::newRow("space and apostrophe") << "it's a folder" << "healthy" << compacted;
+        QTest::newRow("not a database") << "plain" << "not a database" << notNotes;
+        QTest::newRow("random bytes") << "plain" << "random bytes" << notNotes;
+        QTest::newRow("nothing readable") << "plain" << "nothing readable" << notRepaired;
+        QTest::newRow("missing") << "plain" << "missing" << notRepaired;
         // clang-format on
+        for (const QString &other : OtherFiles::kinds())
+            QTest::addRow("no notes file: %s", qPrintable(other)) << "plain" << other << notNotes;
     }
     void repair()
     {
         QFETCH(QString, folderName);
         QFETCH(QString, fixture);
-        QFETCH(bool, repaired);
+        QFETCH(int, result);
+        const bool repaired = result == RepairOutcome::Compacted;
         QTemporaryDir temp;
         const QString folder = temp.filePath(folderName);
         QVERIFY(QDir().mkpath(folder));
         const QString database = QDir(folder).filePath(QStringLiteral("tackly.mdb"));
         const QString copy = QDir(folder).filePath(QStringLiteral("tackly_repaired.mdb"));
 
-        if (fixture == QLatin1String("not a database")) {
+        if (OtherFiles::kinds().contains(fixture)) {
+            OtherFiles::write(database, fixture);
+        } else if (fixture == QLatin1String("not a database")) {
             writeFile(database, QByteArray(8192, 'n'));
         } else if (fixture == QLatin1String("random bytes")) {
             QRandomGenerator random(19);
@@ -212,7 +222,7 @@ private slots:
             const int pages = int(QFileInfo(database).size() / 4096);
             for (int page = 2; page <= pages; ++page)
                 DamagedDb::damagePage(database, page);
-        } else if (fixture != QLatin1String("missing")) {
+        } else if (fixture == QLatin1String("healthy") || fixture == QLatin1String("stale copy")) {
             // Rows 1 to 50, the last 45 deleted: compaction must keep the key sequence.
             QString sql;
             for (int i = 1; i <= 50; ++i)
@@ -228,7 +238,7 @@ private slots:
         const qint64 sizeBefore = QFileInfo(database).size();
 
         const RepairOutcome outcome = repairDatabase(folder, RepairTime);
-        QCOMPARE(outcome.result, repaired ? RepairOutcome::Compacted : RepairOutcome::NotRepaired);
+        QCOMPARE(int(outcome.result), result);
         QVERIFY2(!QFile::exists(copy), "no copy is left behind");
         if (!repaired) {
             QVERIFY(!outcome.error.isEmpty());

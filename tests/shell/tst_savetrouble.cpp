@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 // Notes that cannot be saved: failed automatic saves are told once per cause and saved again by
@@ -138,21 +140,40 @@ private slots:
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("advice");
         QTest::newRow("read-only") << "readonly"
-                                   << "the file is read-only";
-        QTest::newRow("held by another program") << "locked"
-                                                 << "another program is using the file";
+                                   << "the file is read-only"
+                                   << "Make the file writable.";
+        QTest::newRow("read-only folder") << "folder"
+                                          << "the folder that holds the file cannot be written"
+                                          << "Make the folder that holds the file writable.";
+        QTest::newRow("held by another program")
+            << "locked"
+            << "another program is using the file"
+            << "End the program that holds it, or wait a moment.";
         QTest::newRow("refused") << "trigger"
-                                 << "refused by the test";
+                                 << "refused by the test"
+                                 << "Check the file and the disk.";
     }
     void failedSavesToldOncePerCause()
     {
         QFETCH(QString, cause);
         QFETCH(QString, why);
+        QFETCH(QString, advice);
         const QList<TfSObject *> loaded = loadNotes(20, 1);
         std::unique_ptr<SQLite::Database> other;
+        std::optional<ObeyFilePermissions> obey;
+        const QString folder = QFileInfo(database()).path();
         auto breakSaves = [&](bool on) {
-            if (cause == QLatin1String("readonly")) {
+            if (cause == QLatin1String("folder")) {
+                // The file itself stays writable.
+                if (on)
+                    obey.emplace();
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner |
+                                                  (on ? QFile::Permissions() : QFile::WriteOwner));
+                if (!on)
+                    obey.reset();
+            } else if (cause == QLatin1String("readonly")) {
                 pDB->CMD(on ? QStringLiteral("pragma query_only=1")
                             : QStringLiteral("pragma query_only=0"));
             } else if (cause == QLatin1String("locked")) {
@@ -178,6 +199,7 @@ private slots:
         QCOMPARE(boxes().size(), 1);
         QVERIFY2(boxes().first().contains(database()), qPrintable(boxes().first()));
         QVERIFY2(boxes().first().contains(why), qPrintable(boxes().first()));
+        QVERIFY2(boxes().first().contains(advice), qPrintable(boxes().first()));
         QVERIFY(boxes().first().contains(QStringLiteral("could not be saved")));
         QVERIFY(notes().retryTimer()->isActive());
         QVERIFY(loaded.first()->hasUnsavedText());
@@ -192,7 +214,9 @@ private slots:
         QCOMPARE(boxes().size(), 1);
 
         breakSaves(true);
-        loaded.last()->sObject()->funcobj->document()->setModified(true);
+        QTextDocument *last = loaded.last()->sObject()->funcobj->document();
+        last->setPlainText(QStringLiteral("typed later"));
+        last->setModified(true);
         loaded.last()->saveAutomatically();
         QCoreApplication::processEvents();
         QCOMPARE(boxes().size(), 2);

@@ -1,14 +1,18 @@
 #include "DamagedDb.h"
+#include "OtherFiles.h"
 #include "RowFinder.h"
 #include "Salvage.h"
 #include "TestDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
 
 using namespace PageFormat;
+
+Q_DECLARE_METATYPE(FileKind)
 
 namespace {
 
@@ -46,6 +50,43 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file of the kind named at path: a notes file, sound ("sound") or damaged, or another file
+// (one of OtherFiles::kinds(), "random", "text", "empty"); none for "missing".
+void makeFile(const QString &path, const QString &file)
+{
+    if (OtherFiles::kinds().contains(file)) {
+        OtherFiles::write(path, file);
+        return;
+    }
+    if (file == QLatin1String("random") || file == QLatin1String("text") ||
+        file == QLatin1String("empty")) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        if (file == QLatin1String("random"))
+            out.write(DamagedDb::garbage(65536, 7));
+        else if (file == QLatin1String("text"))
+            out.write(QByteArray("a note, but not in a database\n").repeated(500));
+        return;
+    }
+    if (file == QLatin1String("missing"))
+        return;
+    write(path, DamagedDb::notesWithPicturesSql(10, 3));
+    const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(path, "objects");
+    if (file == QLatin1String("damaged"))
+        DamagedDb::damagePage(path, leaves.at(1).page);
+    if (file == QLatin1String("tables lost")) {
+        for (int page = 2; page <= DamagedDb::pageCount(path); ++page)
+            DamagedDb::damagePage(path, page);
+    }
+    if (file == QLatin1String("header lost"))
+        DamagedDb::overwrite(path, 1, 0, QByteArray(100, '\0'));
+    if (file == QLatin1String("list in part"))
+        DamagedDb::overwrite(path, 1, 100, DamagedDb::garbage(600, 1));
+    if (file == QLatin1String("a table missing"))
+        write(path, QStringLiteral("drop table pictures;"));
 }
 
 QList<TableShape> programShapes()
@@ -370,25 +411,59 @@ private slots:
         QFETCH(bool, salvageable);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tackly.mdb"));
-        if (file == QLatin1String("random") || file == QLatin1String("text") ||
-            file == QLatin1String("empty")) {
+        makeFile(path, file);
+        QCOMPARE(isSalvageable(path), salvageable);
+    }
+
+    // A notes file of the program, sound or damaged, is told from every other file, whether the
+    // engine reads its table list or only the salvage's reader can.
+    void fileKind_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<FileKind>("kind");
+        QTest::newRow("sound") << "sound" << FileKind::Notes;
+        QTest::newRow("a damaged leaf") << "damaged" << FileKind::Notes;
+        QTest::newRow("no page of the program's tables left") << "tables lost" << FileKind::Notes;
+        QTest::newRow("the file header lost") << "header lost" << FileKind::Notes;
+        QTest::newRow("the table list damaged in part") << "list in part" << FileKind::Notes;
+        QTest::newRow("a table missing") << "a table missing" << FileKind::Other;
+        QTest::newRow("a table list that does more than make tables")
+            << "list that attaches" << FileKind::Other;
+        QTest::newRow("empty") << "empty" << FileKind::Other;
+        QTest::newRow("missing") << "missing" << FileKind::Unreadable;
+        for (const QString &other : OtherFiles::kinds())
+            QTest::newRow(qPrintable(other)) << other << FileKind::Other;
+    }
+    void fileKind()
+    {
+        QFETCH(QString, file);
+        QFETCH(FileKind, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tackly.mdb"));
+        const QString attached = dir.filePath(QStringLiteral("attached"));
+        makeFile(path, file);
+        if (file == QLatin1String("list that attaches")) {
+            // The table list, read by the salvage's reader, holds a statement of its own in
+            // place of a table's definition.
+            DamagedDb::overwrite(path, 1, 0, QByteArray(100, '\0'));
+            QByteArray bytes = readFile(path);
+            const qsizetype from = bytes.indexOf("CREATE TABLE params (");
+            const QByteArray last = "CHECK (length(cValue) <= 255)\n)";
+            const qsizetype to = bytes.indexOf(last, from) + last.size();
+            QVERIFY(from > 0 && to > from);
+            const QByteArray attach = "ATTACH '" + attached.toUtf8() + "' AS x";
+            QVERIFY(attach.size() <= to - from);
+            bytes.replace(from, to - from, attach.leftJustified(to - from, ' '));
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly));
-            if (file == QLatin1String("random"))
-                out.write(DamagedDb::garbage(65536, 7));
-            else if (file == QLatin1String("text"))
-                out.write(QByteArray("a note, but not in a database\n").repeated(500));
-        } else {
-            write(path, DamagedDb::notesWithPicturesSql(10, 3));
-            const QList<DamagedDb::Leaf> leaves = DamagedDb::leaves(path, "objects");
-            if (file == QLatin1String("damaged"))
-                DamagedDb::damagePage(path, leaves.at(1).page);
-            if (file == QLatin1String("tables lost")) {
-                for (int page = 2; page <= DamagedDb::pageCount(path); ++page)
-                    DamagedDb::damagePage(path, page);
-            }
+            out.write(bytes);
         }
-        QCOMPARE(isSalvageable(path), salvageable);
+        const QByteArray before = readFile(path);
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(::fileKind(path), kind);
+        // Only read: nothing in the file or beside it changed.
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
     }
 };
 
