@@ -580,6 +580,11 @@ void NoteList::showError(const QString &message)
     Boxes::message(message);
 }
 
+void NoteList::fileDamaged()
+{
+    emit damagedFileMet();
+}
+
 TfSObject *NoteList::restoreNote(TDataSet &ds)
 {
     const size_t before = m_windows.size();

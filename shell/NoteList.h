@@ -96,6 +96,7 @@ public:
     void showHelp() override;
     bool openFile(const QString &path, QString *error) override;
     void showError(const QString &message) override;
+    void fileDamaged() override;
     void autoSaveFailed(int code, const QString &message) override;
     void autoSaveSucceeded() override;
     // While the notes are saved at exit, the exit's own saves and its one message take over.
@@ -105,7 +106,8 @@ signals:
     // The delivered welcome note was loaded at the first start: the program's autostart entry
     // is written if missing.
     void welcomeNoteLoaded();
-    // A save met a damaged file (once while the cause lasts): only the repair helps.
+    // A save (once while the cause lasts), or a note's own archive, delete or dropped picture,
+    // met a damaged file: only the repair helps.
     void damagedFileMet();
 
 private:
