@@ -1,4 +1,5 @@
--- The rows delivered with the program: every setting with its default and one welcome note.
+-- The rows delivered with the program: every setting with its default, the mark of the first
+-- start and one welcome note.
 -- fontColor is the system colour of window text, as a signed 32-bit value.
 
 INSERT INTO params (cName, cValue) VALUES ('rgArchive', '1');
@@ -27,7 +28,12 @@ INSERT INTO params (cName, cValue) VALUES ('fontItalic', '0');
 INSERT INTO params (cName, cValue) VALUES ('fontUnder', '0');
 INSERT INTO params (cName, cValue) VALUES ('fontStrike', '0');
 
--- The welcome note (nid_typeobj 9999): shown centred on the pale palette at every start.
+-- The first start is still to come: it shows the welcome note centred on the pale palette, sets
+-- Tackly to start with the session, and takes this row away. A file without it has had its
+-- first start: its welcome note is a note like any other.
+INSERT INTO params (cName, cValue) VALUES ('firstStart', '-1');
+
+-- The welcome note (nid_typeobj 9999): shown centred on the pale palette at the first start.
 INSERT INTO objects (cnm_object, nid_typeobj, w, h, l, t, cl, st, tm, ty, arch, dtCreate, dtChange,
                      data, head, tData, filename, fontName, fontSize, fontColor, fontBold,
                      fontItalic, fontUnder, fontStrike, ShortCuts, PictureType, PictureHeight)

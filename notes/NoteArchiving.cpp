@@ -16,7 +16,6 @@
 #include <QTextDocument>
 #include <QTimer>
 
-using NoteWindow::notStored;
 using NoteWindow::virtualScreenHeight;
 
 int TfSObject::slideDuration = 250;
@@ -59,7 +58,7 @@ bool TfSObject::storeArchived()
     } catch (const std::exception &e) {
         m_arch = 0;
         m_head = headBefore;
-        reportFailure(notStored(m_id, e), QString());
+        storeFailed(e);
         return false;
     }
     m_sObject->funcobj->document()->setModified(false);
@@ -100,7 +99,7 @@ bool TfSObject::removeNote()
     try {
         deleteNoteRows(m_id);
     } catch (const std::exception &e) {
-        reportFailure(notStored(m_id, e), QString());
+        storeFailed(e);
         return false;
     }
     delFromMenu(m_Tag);

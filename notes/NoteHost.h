@@ -24,6 +24,9 @@ public:
     virtual bool openFile(const QString &path, QString *error) = 0;
     // Tells the user of a failure that left the note as it was.
     virtual void showError(const QString &message) = 0;
+    // A change of the note met a damaged file and left the note as it was: only the repair
+    // helps, which the program leads to.
+    virtual void fileDamaged() {}
     // An automatic save of the note failed with the store's error (code and message): the
     // program tells the person once per cause and tries again by itself.
     virtual void autoSaveFailed(int code, const QString &message)

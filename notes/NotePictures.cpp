@@ -27,7 +27,6 @@
 #include <cmath>
 
 using NoteWindow::extensionOf;
-using NoteWindow::notStored;
 
 void TfSObject::setLbls()
 {
@@ -54,7 +53,7 @@ void TfSObject::deleteSelectedPictures()
     try {
         deletePictureRows(chosen);
     } catch (const std::exception &e) {
-        reportFailure(notStored(m_id, e), QString());
+        storeFailed(e);
         return;
     }
     for (int nid_picture : std::as_const(chosen))
@@ -154,7 +153,7 @@ bool TfSObject::WMDropFiles(const QMimeData *data)
             storeStripHeight(transaction, m_id, stripHeight);
         transaction.commit();
     } catch (const std::exception &e) {
-        reportFailure(notStored(m_id, e), QString());
+        storeFailed(e);
         return false;
     }
     m_typeObject = 2;

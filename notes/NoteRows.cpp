@@ -128,6 +128,12 @@ void storeStripHeight(Transaction &transaction, int id, int height)
     transaction.run(StripHeightUpdate, TVals{height, id});
 }
 
+void storePlace(Transaction &transaction, int id, QPoint place)
+{
+    transaction.run(QStringLiteral("update objects set l=?, t=? where nid_object=?"),
+                    TVals{place.x(), place.y(), id});
+}
+
 void storePictureNote(Transaction &transaction, int id, const QString &pictureType)
 {
     transaction.run(QStringLiteral("update objects set ty=2, PictureType=? where nid_object=?"),

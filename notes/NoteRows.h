@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <memory>
 
@@ -90,6 +91,9 @@ bool storeAttributes(int id, const NoteAttributes &values, NoteColumns columns);
 // caller's transaction and raises the store's error.
 bool storeStripHeight(int id, int height);
 void storeStripHeight(Transaction &transaction, int id, int height);
+
+// Stores where note id stands on the screen (l and t), inside the caller's transaction.
+void storePlace(Transaction &transaction, int id, QPoint place);
 
 // Marks note id as one holding pictures of the given type, inside the caller's transaction.
 void storePictureNote(Transaction &transaction, int id, const QString &pictureType);

@@ -4,6 +4,7 @@
 #include "TfSObject.h"
 
 #include "CaptionLabel.h"
+#include "Errors.h"
 #include "Glyphs.h"
 #include "Guarded.h"
 #include "NoteHost.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+using NoteWindow::notStored;
 using NoteWindow::setGlyph;
 
 namespace {
@@ -324,4 +326,16 @@ void TfSObject::reportFailure(const QString &what, const QString &detail)
     qCWarning(lcNotes, "note %d: %s", m_id, qPrintable(message));
     if (m_host)
         m_host->showError(message);
+}
+
+void TfSObject::storeFailed(const std::exception &error)
+{
+    // No advice helps with a damaged file: the program repairs it.
+    if (dynamic_cast<const EDamagedDatabase *>(&error)) {
+        qCWarning(lcNotes, "note %d: %s", m_id, error.what());
+        if (m_host)
+            m_host->fileDamaged();
+        return;
+    }
+    reportFailure(notStored(m_id, error), QString());
 }

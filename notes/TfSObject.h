@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -283,6 +284,9 @@ private:
     void buildControls();
     bool ask(const QString &message, const QString &caption);
     void reportFailure(const QString &what, const QString &detail);
+    // A change of the note could not be stored: a damaged file goes to the host's repair, any
+    // other failure is shown.
+    void storeFailed(const std::exception &error);
 
     // NoteSaving.cpp
     void WMActivate(bool active);

@@ -45,6 +45,10 @@
 namespace {
 
 constexpr int WelcomeNote = 9999;
+// The settings row that the delivered database alone holds: its first start is still to come,
+// and with it the welcome note's treatment. Files used before, or repaired ones that lost it,
+// have none and keep the person's choices.
+const QString FirstStartRow = QStringLiteral("firstStart");
 constexpr int SeparatorTag = 999;
 // The cause of the notice about failed automatic saves.
 const QString SavesFailing = QStringLiteral("saves failing");
@@ -65,6 +69,11 @@ void giveMemoryBack()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+bool isFirstStart(const Settings &settings)
+{
+    return settings.getParamByName(FirstStartRow).toInt() != 0;
 }
 
 } // namespace
@@ -200,7 +209,7 @@ TfSObject *NoteList::NewSObject()
     return note;
 }
 
-TfSObject *NoteList::loadNote(TDataSet &ds, bool startUp)
+TfSObject *NoteList::loadNote(TDataSet &ds, bool welcome)
 {
     TfSObject *note = CreateObject(true);
     // A window coming back from the archive shows what its row holds: it writes nothing back
@@ -209,9 +218,7 @@ TfSObject *NoteList::loadNote(TDataSet &ds, bool startUp)
     if (m_restoring)
         restoring.emplace(*note);
     note->loadFromRow(ds, [&] {
-        // The delivered welcome note is centred and painted in the pale palette, at start-up
-        // only (a restored one keeps its place and the palette).
-        if (startUp && TfSObject::rowAttribute(ds, "nid_typeobj", 1) == WelcomeNote) {
+        if (welcome) {
             centreInWorkArea(note);
             m_settings.set(SettingKey::rgPalette, 1);
             setReColors(m_settings);
@@ -227,15 +234,41 @@ void NoteList::loadObjects()
 {
     m_settings.getParams();
     setReColors(m_settings);
+    const bool firstStart = isFirstStart(m_settings);
+    QList<TfSObject *> welcomed;
     if (noteCount() == 0) {
         NewSObject();
-        return;
+    } else {
+        deleteUnnamedNotes();
+        const auto ds = desktopNotes();
+        while (!ds->Eof()) {
+            const bool welcome =
+                firstStart && TfSObject::rowAttribute(*ds, "nid_typeobj", 1) == WelcomeNote;
+            TfSObject *note = loadNote(*ds, welcome);
+            if (welcome)
+                welcomed.append(note);
+            ds->Next();
+        }
     }
-    deleteUnnamedNotes();
-    const auto ds = desktopNotes();
-    while (!ds->Eof()) {
-        loadNote(*ds, true);
-        ds->Next();
+    if (firstStart)
+        endFirstStart(welcomed);
+}
+
+void NoteList::endFirstStart(const QList<TfSObject *> &welcomed)
+{
+    // The welcome note stays where the person saw it, and from now on where it is put; the
+    // marker goes with it, so that no later start treats the note again.
+    try {
+        Transaction transaction(*pDB);
+        for (const TfSObject *note : welcomed)
+            storePlace(transaction, note->id(), note->pos());
+        transaction.run(QStringLiteral("delete from params where cName=?"), TVals{FirstStartRow});
+        transaction.commit();
+    } catch (const EDamagedDatabase &) {
+        throw;
+    } catch (const EDatabaseError &e) {
+        // Nothing of the person's is lost: the next start that can write ends the first one.
+        qCWarning(lcShell, "the end of the first start could not be stored: %s", e.what());
     }
 }
 
@@ -545,6 +578,11 @@ bool NoteList::openFile(const QString &path, QString *error)
 void NoteList::showError(const QString &message)
 {
     Boxes::message(message);
+}
+
+void NoteList::fileDamaged()
+{
+    emit damagedFileMet();
 }
 
 TfSObject *NoteList::restoreNote(TDataSet &ds)

@@ -49,9 +49,12 @@ public:
     // are raised; the row and the window are then gone again.
     TfSObject *NewSObject();
     // Builds the window of one stored note from the current row of ds and shows it.
-    // startUp: the delivered welcome note is centred and sets the pale palette.
-    TfSObject *loadNote(TDataSet &ds, bool startUp = false);
-    // Loads every note on the desktop at start-up (one new note when the table is empty).
+    // welcome: the delivered welcome note at the first start, which is centred, sets the pale
+    // palette and writes the autostart entry when it is missing.
+    TfSObject *loadNote(TDataSet &ds, bool welcome = false);
+    // Loads every note on the desktop at start-up (one new note when the table is empty). At
+    // the delivered database's first start the welcome note is treated as loadNote says; from
+    // then on it is a note like any other, and the person's choices stand.
     void loadObjects();
     // Puts the note's entry on top of the tray menu and gives the note its tag.
     void addToMenu(TfSObject *note);
@@ -93,18 +96,24 @@ public:
     void showHelp() override;
     bool openFile(const QString &path, QString *error) override;
     void showError(const QString &message) override;
+    void fileDamaged() override;
     void autoSaveFailed(int code, const QString &message) override;
     void autoSaveSucceeded() override;
     // While the notes are saved at exit, the exit's own saves and its one message take over.
     bool savesFailing() const override { return m_closing || !m_failureCause.isEmpty(); }
 
 signals:
-    // The delivered welcome note was loaded: the program's autostart entry is written if missing.
+    // The delivered welcome note was loaded at the first start: the program's autostart entry
+    // is written if missing.
     void welcomeNoteLoaded();
-    // A save met a damaged file (once while the cause lasts): only the repair helps.
+    // A save (once while the cause lasts), or a note's own archive, delete or dropped picture,
+    // met a damaged file: only the repair helps.
     void damagedFileMet();
 
 private:
+    // The first start is over: the welcome notes keep the place they were shown at, and no
+    // later start treats them again.
+    void endFirstStart(const QList<TfSObject *> &welcomed);
     // Takes the window out of the lists; it is the caller's now (null when it was none of
     // ours).
     std::unique_ptr<TfSObject> take(TfSObject *note);

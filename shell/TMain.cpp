@@ -301,6 +301,17 @@ void TMain::repairDamagedFile()
     // One message, however many saves, notes or windows meet the damage.
     if (m_repairing)
         return;
+    // A box still waits for an answer: a note's question, whose showing took the focus from the
+    // note and so saved it. It ends first, as at quit (any answer would meet the damage again),
+    // and the message comes once it has returned.
+    if (Boxes::depth() > 0) {
+        const QPointer<TMain> self(this);
+        Boxes::endAll([self] {
+            if (self)
+                guarded([self] { self->repairDamagedFile(); });
+        });
+        return;
+    }
     m_repairing = true;
     QString why;
     const std::optional<QString> kept = notes->keepUnsavedText(&why);

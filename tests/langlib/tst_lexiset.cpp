@@ -317,7 +317,7 @@ private slots:
         holder.tryToConnect(true);
         for (const QString &sql : hold) {
             if (sql.startsWith(QLatin1String("select")))
-                QCOMPARE(holder.Int(sql), 25);
+                QCOMPARE(holder.Int(sql), 26); // the delivered rows: 25 settings, the first start
             else
                 QVERIFY2(holder.CMD(sql), qPrintable(holder.lastError()));
         }

@@ -7,19 +7,26 @@
 #include "ProgramValues.h"
 #include "Repair.h"
 #include "SaveTrouble.h"
+#include "Settings.h"
 #include "ShellFixture.h"
 #include "TFunctional.h"
 #include "TMain.h"
 #include "TRichEdit.h"
 #include "TestDb.h"
+#include "TfFunctional.h"
 #include "TfSObject.h"
 #include "TpDB.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolButton>
+#include <QUrl>
 #include <QtEndian>
 #include <memory>
 
@@ -136,6 +143,70 @@ private slots:
             Main->New1->trigger();
         QCOMPARE(m_boxes->texts(), QStringList{QLatin1String(Damaged)});
         QTRY_VERIFY(endedForRepair());
+    }
+
+    // A note's own archive and delete buttons, a picture dropped on it and the Delete key on its
+    // selected picture meet the damage as a save does: the person is told once that the file is
+    // damaged and that Tackly restarts to repair it, and the program ends for its repair run; no
+    // box of their own. A question asked first ends without harm, whether its answer or the
+    // save that its showing caused meets the damage first.
+    void noteOwnActionsOnADamagedFile_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("keys");  // damaged: the table of keys given, else the free pages
+        QTest::addColumn<bool>("typed"); // text typed and not saved yet
+        QTest::addColumn<bool>("asks");  // a question comes first
+        QTest::newRow("archive button") << "bArchive" << false << true << false;
+        QTest::newRow("delete button") << "bClose" << false << false << false;
+        // The question takes the focus from the note, whose text is saved then.
+        QTest::newRow("delete button, asking") << "bClose" << false << true << true;
+        QTest::newRow("dropped picture") << "drop" << true << false << false;
+        QTest::newRow("Delete on a picture") << "Delete" << false << false << true;
+    }
+    void noteOwnActionsOnADamagedFile()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, keys);
+        QFETCH(bool, typed);
+        QFETCH(bool, asks);
+        TfSObject *note = loadNotes(1, 1).first();
+        Main->settings.set(SettingKey::rgToDeleteArchive, asks ? 0 : 1);
+        // A long text stored: its pages are freed when it goes, and written again when it changes.
+        QVERIFY(note->saveAutomatically());
+        // A picture of pages of its own, as photos are.
+        QImage image(150, 150, QImage::Format_RGB32);
+        QRandomGenerator noise(7);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, noise.generate());
+        }
+        const QString picture = m_dir->filePath(QStringLiteral("dropped.png"));
+        QVERIFY(image.save(picture));
+        QMimeData drop;
+        drop.setUrls({QUrl::fromLocalFile(picture)});
+        if (action == QLatin1String("Delete")) {
+            QVERIFY(note->WMDropFiles(&drop));
+            note->sObject()->form->spImgClick(note->sObject()->form->picturePanels().value(0),
+                                              Qt::NoModifier);
+        }
+        if (typed)
+            note->sObject()->funcobj->append(QStringLiteral("more"));
+        damageUnderTheProgram(
+            keys ? DamagedDb::rootPage(database(), QStringLiteral("sqlite_sequence"))
+                 : firstFreePage());
+        // The question, unless it ends first, and the notice: yes, OK.
+        for (int box = 0; box < (asks ? 2 : 1); ++box)
+            m_boxes->next(BoxAnswers::accept());
+        if (action == QLatin1String("drop"))
+            QVERIFY(!note->WMDropFiles(&drop));
+        else if (action == QLatin1String("Delete"))
+            QTest::keyClick(note->sObject()->form->picturePanels().value(0), Qt::Key_Delete);
+        else
+            note->findChild<QToolButton *>(action)->click();
+        QTRY_VERIFY(endedForRepair());
+        const QStringList told = m_boxes->texts();
+        QCOMPARE(told.size(), asks ? 2 : 1);
+        QVERIFY2(told.last().startsWith(QLatin1String(Damaged)), qPrintable(told.join('\n')));
     }
 
     // A save on a file whose free pages are damaged, whether a note loses the focus or the person

@@ -65,11 +65,14 @@ private slots:
             value);
     }
 
+    // The settings, and the row that says the first start is still to come.
     void exactlyTheSettingsRows()
     {
-        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params")), Settings::KeyCount);
+        QCOMPARE(pDB->Int(QStringLiteral("select count(*) from params")), Settings::KeyCount + 1);
         QCOMPARE(pDB->Int(QStringLiteral("select count(distinct lower(cName)) from params")),
-                 Settings::KeyCount);
+                 Settings::KeyCount + 1);
+        QCOMPARE(pDB->Str(QStringLiteral("select cValue from params where cName='firstStart'")),
+                 QStringLiteral("-1"));
     }
 
     void welcomeNoteIsComplete()

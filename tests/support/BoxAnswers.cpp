@@ -16,6 +16,10 @@ namespace {
 
 BoxAnswers *current = nullptr;
 
+// How often a dialog has shown as a box: the program shows one dialog for many boxes (its
+// message form), and a box that went without an answer may show again at once as the next one.
+const char *const Showing = "boxAnswersShowing";
+
 QString runningTest()
 {
     return QLatin1String(QTest::currentTestFunction()) + QLatin1Char('/') +
@@ -151,6 +155,9 @@ bool BoxAnswers::eventFilter(QObject *watched, QEvent *event)
         if (box && box->isWindow() && Boxes::isBox(box) && !m_open.contains(box))
             arrived(box);
     }
+    // A box that went: shown again, it is the next box.
+    if (current == this && event->type() == QEvent::Hide && !event->spontaneous())
+        m_open.removeAll(qobject_cast<QDialog *>(watched));
     return QObject::eventFilter(watched, event);
 }
 
@@ -190,6 +197,8 @@ void BoxAnswers::arrived(QDialog *box)
     followTest();
     m_boxes.append(describe(*box));
     m_open.append(box);
+    const int showing = box->property(Showing).toInt() + 1;
+    box->setProperty(Showing, showing);
     if (m_failOnAnyBox) {
         const Box &shown = m_boxes.last();
         QTest::qFail(qPrintable(QStringLiteral("a box nobody expected: ") + shown.title +
@@ -201,9 +210,11 @@ void BoxAnswers::arrived(QDialog *box)
     auto *look = new QTimer(this);
     look->setInterval(10);
     connect(look, &QTimer::timeout, this,
-            [this, look, box = QPointer<QDialog>(box), answer = take(), test = m_test,
+            [this, look, box = QPointer<QDialog>(box), showing, answer = take(), test = m_test,
              patience = QDeadlineTimer(m_waitMs)] {
-                const bool open = box && box->isVisible();
+                // The box as it showed this time, not the next box on the same dialog.
+                const bool same = box && box->property(Showing).toInt() == showing;
+                const bool open = same && box->isVisible();
                 if (open && !facesThePerson(*box)) {
                     if (!patience.hasExpired())
                         return;
@@ -215,11 +226,12 @@ void BoxAnswers::arrived(QDialog *box)
                     answer(*box);
                 else if (answer && test == m_test)
                     ++m_missed; // the box went before it could be answered
-                if (box && box->isVisible())
+                if (open && box->isVisible())
                     box->reject();
-                if (box)
+                if (same) {
                     giveKeyboardToOwner(*box);
-                m_open.removeAll(box);
+                    m_open.removeAll(box);
+                }
                 m_open.removeAll(nullptr);
                 look->deleteLater();
             });
